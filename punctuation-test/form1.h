@@ -1,0 +1,29 @@
+#pragma once
+
+#include "form.h"
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+// The test window: ten sentences with a "Правільна" box each, and the results
+// panel that checking reveals.
+class TForm1 : public vcl::TForm
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+public Q_SLOTS:
+    // Checks the answers: the rule of every ticked item gives way to
+    // "Адказ правільны", the others keep their rule and correction set; then
+    // the button is disabled and the results panel shown.
+    void Button1Click();
+
+private:
+    std::unique_ptr<Ui::TForm1> ui;
+};

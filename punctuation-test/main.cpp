@@ -1,0 +1,17 @@
+#include "application.h"
+#include "display.h"
+#include "form1.h"
+#include "version.h"
+
+int main(int argc, char *argv[])
+{
+    if (!vcl::requireDisplay("punctest"))
+        return 1;
+    vcl::TApplication Application(argc, argv);
+    Application.Initialize();
+    Application.setTitle(QStringLiteral("Тэст па пунктуацыі"));
+    Application.setApplicationVersion(QStringLiteral(PUNCTEST_VERSION));
+    Application.setWindowIcon(QIcon(QStringLiteral(":/punctest/punctest.xpm")));
+    Application.CreateForm<TForm1>();
+    return Application.Run();
+}

@@ -1,0 +1,195 @@
+#include "application.h"
+#include "form1.h"
+#include "memo.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString rightAnswer = u"Адказ правільны"_s;
+const QString setLinePrefix = u"НАБОР ДЛЯ КАРЭКЦЫІ № "_s;
+// Correction set practised by each item, in item order.
+constexpr int correctionSets[10] = {1, 4, 1, 6, 3, 5, 7, 3, 2, 2};
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsAnswering();
+    void itemContent();
+    void checking_data();
+    void checking();
+    void checkedStateIsFinal();
+    void focusAndTabChain();
+    void everyMemoLineVisible();
+
+private:
+    template<typename T>
+    T *control(const QString &name) const
+    {
+        auto *widget = form->findChild<T *>(name);
+        if (!widget)
+            qFatal("no control %s", qPrintable(name));
+        return widget;
+    }
+    QCheckBox *answerBox(int item) const { return control<QCheckBox>(u"CheckBox%1"_s.arg(item)); }
+    vcl::TMemo *sentenceMemo(int item) const { return control<vcl::TMemo>(u"Memo%1"_s.arg(item)); }
+    vcl::TMemo *ruleMemo(int item) const { return control<vcl::TMemo>(u"Memo%1"_s.arg(item + 10)); }
+    QStringList originalRule(int item) const { return originalRules.at(item - 1); }
+    void check() { QTest::mouseClick(control<QPushButton>(u"Button1"_s), Qt::LeftButton); }
+
+    std::unique_ptr<TForm1> form;
+    QList<QStringList> originalRules;
+};
+
+void Form1Test::init()
+{
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    originalRules.clear();
+    for (int item = 1; item <= 10; ++item)
+        originalRules << ruleMemo(item)->lines();
+}
+
+void Form1Test::cleanup()
+{
+    form.reset();
+}
+
+void Form1Test::startsAnswering()
+{
+    QCOMPARE(form->windowTitle(), u"Тэст па пунктуацыі"_s);
+    QCOMPARE(form->size(), QSize(401, 617));
+    QVERIFY(control<QGroupBox>(u"GroupBox1"_s)->isVisible());
+    QVERIFY(!control<QGroupBox>(u"GroupBox2"_s)->isVisible());
+    QVERIFY(control<QPushButton>(u"Button1"_s)->isEnabled());
+    for (int item = 1; item <= 10; ++item) {
+        QVERIFY(!answerBox(item)->isChecked());
+        QCOMPARE(answerBox(item)->text(), u"Правільна"_s);
+    }
+}
+
+void Form1Test::itemContent()
+{
+    // Sentences of two or three lines; rules of two to four lines whose last
+    // line names the item's correction set.
+    const int ruleLines[10] = {3, 3, 4, 3, 3, 3, 4, 3, 2, 3};
+    for (int item = 1; item <= 10; ++item) {
+        const QStringList sentence = sentenceMemo(item)->lines();
+        QVERIFY2(sentence.size() == 2 || sentence.size() == (item == 2 || item == 3 ? 3 : 2),
+                 qPrintable(u"item %1"_s.arg(item)));
+        QCOMPARE(originalRule(item).size(), ruleLines[item - 1]);
+        QCOMPARE(originalRule(item).last(), setLinePrefix + QString::number(correctionSets[item - 1]));
+    }
+    // Blanks that belong to the text, straight quotes, Cyrillic "ХХ".
+    QCOMPARE(originalRule(3).at(2), u"больш доўгай паўзай. "_s);
+    QCOMPARE(sentenceMemo(3)->lines(),
+             (QStringList{u"Чарнобыльская аварыя - самая буйная  тэхнагенная "_s,
+                          u"катастрофа \u0425\u0425 ст. -  падзяліла гісторыю чалавецтва на "_s,
+                          u"\"дачарнобыльскую\" і \"паслячарнобыльскую\" эпохі."_s}));
+    QCOMPARE(sentenceMemo(1)->lines().at(1), u"катастрофамі, нечаканымі, згубнымі з'явамі."_s);
+    QCOMPARE(sentenceMemo(7)->lines().at(1), u"\"мірны атам\"..."_s);
+}
+
+void Form1Test::checking_data()
+{
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::newRow("nothing ticked") << QList<int>{};
+    QTest::newRow("all ticked") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QTest::newRow("only item 3") << QList<int>{3};
+    QTest::newRow("mixed") << QList<int>{1, 2, 5, 8, 10};
+}
+
+void Form1Test::checking()
+{
+    QFETCH(QList<int>, ticked);
+    for (int item : ticked)
+        QTest::mouseClick(answerBox(item), Qt::LeftButton);
+    check();
+
+    for (int item = 1; item <= 10; ++item) {
+        const QStringList expected = ticked.contains(item) ? QStringList{rightAnswer} : originalRule(item);
+        QCOMPARE(ruleMemo(item)->lines(), expected);
+    }
+    QVERIFY(!control<QPushButton>(u"Button1"_s)->isEnabled());
+    QVERIFY(control<QGroupBox>(u"GroupBox2"_s)->isVisible());
+    QCOMPARE(form->size(), QSize(769, 617));
+}
+
+// After checking nothing goes back: boxes still tick, but nothing on screen
+// follows them, and the button no longer reacts.
+void Form1Test::checkedStateIsFinal()
+{
+    QTest::mouseClick(answerBox(2), Qt::LeftButton);
+    check();
+    const QPoint topLeft = form->pos();
+
+    QTest::mouseClick(answerBox(2), Qt::LeftButton);
+    QTest::mouseClick(answerBox(4), Qt::LeftButton);
+    QVERIFY(answerBox(4)->isChecked());
+    check();
+    QTest::keyClick(control<QPushButton>(u"Button1"_s), Qt::Key_Space);
+
+    QCOMPARE(ruleMemo(2)->lines(), QStringList{rightAnswer});
+    QCOMPARE(ruleMemo(4)->lines(), originalRule(4));
+    QCOMPARE(form->size(), QSize(769, 617));
+    QCOMPARE(form->pos(), topLeft);
+}
+
+void Form1Test::focusAndTabChain()
+{
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), answerBox(1));
+
+    QList<QWidget *> visited;
+    for (int step = 0; step < 11; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    QList<QWidget *> expected;
+    for (int item = 2; item <= 10; ++item)
+        expected << answerBox(item);
+    expected << control<QPushButton>(u"Button1"_s) << answerBox(1);
+    QCOMPARE(visited, expected);
+}
+
+// Every sentence, and after checking every rule with its correction-set line,
+// is shown whole: each display line fits its memo's width and all lines fit
+// its height.
+void Form1Test::everyMemoLineVisible()
+{
+    check();
+    for (int memo = 1; memo <= 20; ++memo) {
+        auto *m = control<vcl::TMemo>(u"Memo%1"_s.arg(memo));
+        const QString where = m->objectName();
+        QVERIFY2(m->isVisible(), qPrintable(where));
+        QCOMPARE(m->visualLineCount(), m->lines().size());
+        QVERIFY2(m->contentHeight() <= m->viewport()->height(),
+                 qPrintable(u"%1: text %2 px, memo %3 px"_s.arg(where).arg(m->contentHeight()).arg(m->viewport()->height())));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    vcl::TApplication app(argc, argv);
+    app.Initialize();
+    Form1Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1.moc"

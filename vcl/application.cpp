@@ -1,0 +1,115 @@
+#include "application.h"
+
+#include "exception.h"
+#include "fonts.h"
+
+#include <QMessageBox>
+#include <QStyleFactory>
+
+namespace vcl {
+
+QString exceptionMessageText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+TApplication::~TApplication()
+{
+    // Forms go before the application object they belong to.
+    m_forms.clear();
+}
+
+void TApplication::Initialize()
+{
+    registerClassicFonts();
+    setFont(classicFont());
+    // The windows are drawn in the classic desktop look their pixel layout was
+    // designed for.
+    if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows")))
+        setStyle(classic);
+}
+
+void TApplication::adoptForm(std::unique_ptr<QWidget> form)
+{
+    if (!m_mainForm)
+        m_mainForm = form.get();
+    m_forms.push_back(std::move(form));
+}
+
+int TApplication::Run()
+{
+    if (m_terminated)
+        return 0;
+    if (m_mainForm)
+        m_mainForm->show();
+    return exec();
+}
+
+void TApplication::Terminate(int exitCode)
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    for (auto &form : m_forms)
+        form->hide();
+    exit(exitCode);
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    // After a terminate, input no longer reaches any handler: the program is on
+    // its way out.
+    if (m_terminated) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            break;
+        }
+    }
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handleException(std::current_exception());
+        return true;
+    }
+}
+
+void TApplication::handleException(std::exception_ptr error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown exception");
+    }
+    showException(exceptionMessageText(message));
+}
+
+void TApplication::showException(const QString &text)
+{
+    Q_EMIT exceptionRaised(text);
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
+    box.setObjectName(QStringLiteral("exceptionBox"));
+    box.exec();
+}
+
+} // namespace vcl

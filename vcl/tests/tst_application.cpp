@@ -1,0 +1,115 @@
+#include "application.h"
+#include "exception.h"
+#include "fonts.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+class ApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void messageText_data();
+    void messageText();
+    void handlerExceptionShowsBoxAndLoopGoesOn();
+    void classicFontHasOriginalMetrics();
+};
+
+void ApplicationTest::messageText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("latin letter") << u"File access denied"_s << u"File access denied."_s;
+    QTest::newRow("digit") << u"I/O error 32"_s << u"I/O error 32."_s;
+    QTest::newRow("cyrillic letter") << u"Памылка"_s << u"Памылка."_s;
+    QTest::newRow("full stop") << u"Done."_s << u"Done."_s;
+    QTest::newRow("exclamation mark") << u"Stop!"_s << u"Stop!"_s;
+    QTest::newRow("closing bracket") << u"(oops)"_s << u"(oops)"_s; // ')' sorts below '.'
+    QTest::newRow("slash") << u"path/"_s << u"path/."_s;          // '/' sorts just above '.'
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void ApplicationTest::messageText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(vcl::exceptionMessageText(message), shown);
+}
+
+// An exception thrown by a click handler is reported in an error box captioned
+// with the application title, and the event loop goes on afterwards.
+void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    QVERIFY(app);
+    app->setTitle(u"Карэкцыйныя наборы"_s);
+
+    QWidget window;
+    QPushButton button(u"Go"_s, &window);
+    int clicks = 0;
+    connect(&button, &QPushButton::clicked, &window, [&clicks] {
+        ++clicks;
+        throw vcl::Exception(u"File access denied"_s);
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    auto closeBox = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    };
+    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
+    QTimer::singleShot(0, &window, closeBox);
+    QTest::mouseClick(&button, Qt::LeftButton);
+
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(caption, u"Карэкцыйныя наборы"_s);
+    QCOMPARE(text, u"File access denied."_s);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    // Back in the loop: the next click reaches the handler again.
+    QTimer::singleShot(0, &window, closeBox);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 2);
+    QCOMPARE(raised.count(), 2);
+}
+
+// The windows are laid out for the classic 8-point dialog font: its label
+// caption is exactly as wide as the label, with a 13-pixel line.
+void ApplicationTest::classicFontHasOriginalMetrics()
+{
+    QVERIFY(vcl::registerClassicFonts());
+    const QFont font = vcl::classicFont();
+    QCOMPARE(QFontInfo(font).family(), QString::fromLatin1(vcl::classicFontFamily));
+    const QFontMetrics metrics(font);
+    QCOMPARE(metrics.horizontalAdvance(u"Карэкцыйны  набор №"_s), 115);
+    QCOMPARE(metrics.height(), 13);
+}
+
+int main(int argc, char *argv[])
+{
+    vcl::TApplication app(argc, argv);
+    app.Initialize();
+    ApplicationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"
