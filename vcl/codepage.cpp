@@ -28,7 +28,8 @@ QByteArray toWindows1251(QStringView text)
         const QByteArray encoded = encoder.encode(character);
         if (encoder.hasError() || encoded.size() != 1) {
             bytes += '?';
-            encoder.resetState();
+            // A fresh encoder: the error stays flagged otherwise.
+            encoder = QStringEncoder("windows-1251", QStringConverter::Flag::Stateless);
         } else {
             bytes += encoded;
         }

@@ -39,7 +39,8 @@ int inOutErrorCodeForErrno(int error)
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ELOOP:
+    case ELOOP:  // a symbolic link at the name, not followed
+    case ENXIO:  // a FIFO or socket at the name
         return ioresult::fileAccessDenied;
     case ENOENT:
     case ENOTDIR:

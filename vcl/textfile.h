@@ -24,8 +24,8 @@ inline constexpr int invalidNumericInput = 106;
 QString inOutErrorMessage(int code);
 
 // The input/output error code for a Linux error number: refused access, a
-// read-only file system, a folder or other non-file in the way or a symbolic
-// link in the way: 5; a missing folder: 3; no descriptors left: 4; no space,
+// read-only file system, a folder, FIFO, socket or symbolic link at the
+// name: 5; a missing folder: 3; no descriptors left: 4; no space,
 // quota or file-size limit: 101; any other: the error number itself.
 int inOutErrorCodeForErrno(int error);
 
