@@ -11,6 +11,7 @@ int main(int argc, char *argv[])
     Application.Initialize();
     Application.setTitle(QStringLiteral("Тэст па пунктуацыі"));
     Application.setApplicationVersion(QStringLiteral(PUNCTEST_VERSION));
+    Application.setApplicationDisplayName(QStringLiteral(PUNCTEST_DESCRIPTION));
     Application.setWindowIcon(QIcon(QStringLiteral(":/punctest/punctest.xpm")));
     Application.CreateForm<TForm1>();
     return Application.Run();

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void checkedStateIsFinal();
     void focusAndTabChain();
     void everyMemoLineVisible();
+    void captionsFit();
 
 private:
     template<typename T>
@@ -181,6 +182,24 @@ void Form1Test::everyMemoLineVisible()
         QCOMPARE(m->visualLineCount(), m->lines().size());
         QVERIFY2(m->contentHeight() <= m->viewport()->height(),
                  qPrintable(u"%1: text %2 px, memo %3 px"_s.arg(where).arg(m->contentHeight()).arg(m->viewport()->height())));
+    }
+}
+
+// Captions of check boxes, the button and the panels show whole in the
+// classic font at their designed sizes.
+void Form1Test::captionsFit()
+{
+    check();
+    const auto boxes = form->findChildren<QCheckBox *>();
+    QCOMPARE(boxes.size(), 10);
+    for (QCheckBox *box : boxes)
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
+    auto *button = control<QPushButton>(u"Button1"_s);
+    QVERIFY(button->sizeHint().width() <= button->width());
+    for (QGroupBox *panel : form->findChildren<QGroupBox *>()) {
+        // The title is drawn from a small indent to the panel's right edge.
+        const int titleWidth = panel->fontMetrics().horizontalAdvance(panel->title());
+        QVERIFY2(titleWidth + 16 <= panel->width(), qPrintable(panel->objectName()));
     }
 }
 
