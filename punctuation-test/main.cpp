@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     Application.setTitle(QStringLiteral("Тэст па пунктуацыі"));
     Application.setApplicationVersion(QStringLiteral(PUNCTEST_VERSION));
     Application.setApplicationDisplayName(QStringLiteral(PUNCTEST_DESCRIPTION));
+    Application.setDesktopFileName(QStringLiteral("by.school.punctuation.punctest"));
     Application.setWindowIcon(vcl::pixelArtIcon(QStringLiteral(":/punctest/punctest.xpm")));
     Application.CreateForm<TForm1>();
     return Application.Run();
