@@ -34,7 +34,10 @@ private Q_SLOTS:
     void checking();
     void checkedStateIsFinal();
     void focusAndTabChain();
+    void keyboardOnly_data();
+    void keyboardOnly();
     void everyMemoLineVisible();
+    void captionsFit();
 
 private:
     template<typename T>
@@ -143,6 +146,7 @@ void Form1Test::checkedStateIsFinal()
     QVERIFY(answerBox(4)->isChecked());
     check();
     QTest::keyClick(control<QPushButton>(u"Button1"_s), Qt::Key_Space);
+    QTest::keyClick(control<QPushButton>(u"Button1"_s), Qt::Key_Return);
 
     QCOMPARE(ruleMemo(2)->lines(), QStringList{rightAnswer});
     QCOMPARE(ruleMemo(4)->lines(), originalRule(4));
@@ -168,6 +172,33 @@ void Form1Test::focusAndTabChain()
     QCOMPARE(visited, expected);
 }
 
+// The whole test with the keyboard alone: Space ticks the focused box, Tab
+// moves on, and Space or Enter on the button checks.
+void Form1Test::keyboardOnly_data()
+{
+    QTest::addColumn<Qt::Key>("pressKey");
+    QTest::newRow("space") << Qt::Key_Space;
+    QTest::newRow("return") << Qt::Key_Return;
+    QTest::newRow("keypad enter") << Qt::Key_Enter;
+}
+
+void Form1Test::keyboardOnly()
+{
+    QFETCH(Qt::Key, pressKey);
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    for (int step = 0; step < 10; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>(u"Button1"_s));
+    QTest::keyClick(QApplication::focusWidget(), pressKey);
+    QTRY_VERIFY(control<QGroupBox>(u"GroupBox2"_s)->isVisible());
+
+    QCOMPARE(ruleMemo(1)->lines(), QStringList{rightAnswer});
+    for (int item = 2; item <= 10; ++item)
+        QCOMPARE(ruleMemo(item)->lines(), originalRule(item));
+}
+
 // Every sentence, and after checking every rule with its correction-set line,
 // is shown whole: each display line fits its memo's width and all lines fit
 // its height.
@@ -181,6 +212,24 @@ void Form1Test::everyMemoLineVisible()
         QCOMPARE(m->visualLineCount(), m->lines().size());
         QVERIFY2(m->contentHeight() <= m->viewport()->height(),
                  qPrintable(u"%1: text %2 px, memo %3 px"_s.arg(where).arg(m->contentHeight()).arg(m->viewport()->height())));
+    }
+}
+
+// Captions of check boxes, the button and the panels show whole in the
+// classic font at their designed sizes.
+void Form1Test::captionsFit()
+{
+    check();
+    const auto boxes = form->findChildren<QCheckBox *>();
+    QCOMPARE(boxes.size(), 10);
+    for (QCheckBox *box : boxes)
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
+    auto *button = control<QPushButton>(u"Button1"_s);
+    QVERIFY(button->sizeHint().width() <= button->width());
+    for (QGroupBox *panel : form->findChildren<QGroupBox *>()) {
+        // The title is drawn from a small indent to the panel's right edge.
+        const int titleWidth = panel->fontMetrics().horizontalAdvance(panel->title());
+        QVERIFY2(titleWidth + 16 <= panel->width(), qPrintable(panel->objectName()));
     }
 }
 

@@ -1,0 +1,67 @@
+# Helpers for the real-window tests: find windows, read their geometry, fail
+# with a clear message. Sourced by the test scripts.
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# wait_for_window NAME [SECONDS]: prints the id of the first mapped window
+# with exactly that title.
+wait_for_window() {
+    local name=$1 seconds=${2:-20} id
+    for _ in $(seq $((seconds * 10))); do
+        id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# client_geometry ID: prints "X Y WIDTH HEIGHT" of the window's client area
+# on the screen.
+client_geometry() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $NF }
+        /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $NF }
+        /^ *Height:/ { h = $NF }
+        END { print x, y, w, h }'
+}
+
+# wait_for_geometry ID EXPECTED [SECONDS]: waits until client_geometry's size
+# part ("WIDTH HEIGHT") is EXPECTED.
+wait_for_size() {
+    local id=$1 expected=$2 seconds=${3:-10} size
+    for _ in $(seq $((seconds * 10))); do
+        size=$(client_geometry "$id" | cut -d' ' -f3-)
+        [ "$size" = "$expected" ] && return 0
+        sleep 0.1
+    done
+    echo "$size"
+    return 1
+}
+
+# click_at ID X Y: a left click at client coordinates of the window.
+click_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# wait_for_exit PID [SECONDS]: waits for a child process of this shell and
+# sets EXIT_CODE to its exit code; returns 1 when it does not end in time.
+# Call it directly, not in $( ): only this shell can collect its child.
+wait_for_exit() {
+    local pid=$1 seconds=${2:-10}
+    for _ in $(seq $((seconds * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            EXIT_CODE=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The real punctest in a real window: it opens with the question panel only,
+# a tick and "Праверыць!" at their places widen it in place to show the
+# results, and closing it ends the program with exit code 0.
+#
+#   tests/punctest-window.sh PUNCTEST [SCREENSHOT.png]
+#
+# Needs DISPLAY (run it through tests/with-x.sh). With a second argument it
+# saves a picture of the checked window there.
+set -uo pipefail
+. "$(dirname "$0")/lib.sh"
+
+punctest=$1
+screenshot=${2:-}
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
+
+"$punctest" &
+pid=$!
+trap 'kill $pid 2>/dev/null' EXIT
+
+id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
+size=$(wait_for_size "$id" "401 617") || fail "client area at start is $size, not 401 617"
+read -r x0 y0 _ _ < <(client_geometry "$id")
+
+# Centred on the 1280x1024 screen (the frame adds a few pixels).
+cx=$((x0 + 401 / 2)); cy=$((y0 + 617 / 2))
+[ $((cx - 640)) -ge -20 ] && [ $((cx - 640)) -le 20 ] && [ $((cy - 512)) -ge -30 ] && [ $((cy - 512)) -le 30 ] \
+    || fail "window not centred: client at $x0,$y0"
+
+# Tick items 1 and 4 and check: check box N sits at 312, 40 + 56 (N - 1) in
+# the question panel, the button at 8, 584.
+click_at "$id" $((312 + 8)) $((40 + 8))
+click_at "$id" $((312 + 8)) $((40 + 56 * 3 + 8))
+click_at "$id" $((8 + 188)) $((584 + 12))
+
+size=$(wait_for_size "$id" "769 617") || fail "client area after checking is $size, not 769 617"
+read -r x1 y1 _ _ < <(client_geometry "$id")
+[ "$x1 $y1" = "$x0 $y0" ] || fail "window moved from $x0,$y0 to $x1,$y1 while widening"
+
+if [ -n "$screenshot" ]; then
+    sleep 0.5
+    # The window with its frame, as the learner sees it.
+    import -window root -crop "$((769 + 40))x$((617 + 60))+$((x0 - 20))+$((y0 - 40))" "$screenshot" \
+        || fail "screenshot failed"
+fi
+
+# Close it as a learner would, with the window manager's close key.
+xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+wait_for_exit "$pid" 10 || fail "punctest did not end after its window was closed"
+trap - EXIT
+[ "$EXIT_CODE" = 0 ] || fail "punctest ended with exit code $EXIT_CODE"
+echo "punctest window: ok"

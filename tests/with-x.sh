@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs a command on a fresh virtual X display (Xvfb) with a window manager
+# (openbox), the way a learner's desktop would run it, and tears both down
+# afterwards. The command's exit code is passed on.
+#
+#   tests/with-x.sh COMMAND [ARGS...]
+#
+# WITH_X_SCREEN sets the screen's geometry (default 1280x1024x24).
+set -uo pipefail
+
+work=$(mktemp -d)
+# A private runtime folder, as a desktop session has.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+xvfb_pid=
+wm_pid=
+cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 "${WITH_X_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+    echo "with-x: Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+wm_pid=$!
+# The window manager is ready once it has claimed the root window.
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+
+"$@"
