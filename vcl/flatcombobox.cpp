@@ -182,12 +182,10 @@ void TmxFlatComboBox::paintFlat()
     initStyleOption(&option);
     const QColor own = palette().color(isEnabled() ? QPalette::Base : QPalette::Button);
 
-    const QRect outer = rect().adjusted(0, 0, -1, -1);
-    painter.fillRect(rect(), own);
-    painter.setPen(systemColor(m_borderColor));
-    painter.drawRect(outer);
-    painter.setPen(own);
-    painter.drawRect(outer.adjusted(1, 1, -1, -1));
+    // Filled rather than stroked, so that each frame covers whole pixels on
+    // scaled screens too.
+    painter.fillRect(rect(), systemColor(m_borderColor));
+    painter.fillRect(rect().adjusted(1, 1, -1, -1), own);
 
     // The drop-down button: the face colour and the arrow, no bevel.
     const QRect button = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);

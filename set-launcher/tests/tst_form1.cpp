@@ -179,7 +179,7 @@ void Form1Test::startState()
 // The caption and every item are shown whole in the classic font.
 void Form1Test::textsFitTheirControls()
 {
-    QCOMPARE(label()->fontMetrics().horizontalAdvance(label()->text()), 115);
+    QVERIFY(label()->fontMetrics().horizontalAdvance(label()->text()) <= label()->width());
     QVERIFY(label()->fontMetrics().height() <= label()->height());
     QLineEdit *field = combo()->lineEdit();
     const int room = field->width() - field->textMargins().left() - field->textMargins().right() - 4;

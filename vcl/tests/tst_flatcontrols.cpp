@@ -199,8 +199,13 @@ void FlatControlsTest::comboLook()
     QCOMPARE(combo->drawsFlat(), drawnFlat);
 
     const QImage image = combo->grab().toImage();
-    const QRgb corner = image.pixel(image.width() - 1, image.height() - 1);
-    const QRgb inner = image.pixel(1, 1);
+    // The middle of a logical pixel, on screens of any scale.
+    auto pixel = [&image](int x, int y) {
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixel(int((x + 0.5) * ratio), int((y + 0.5) * ratio));
+    };
+    const QRgb corner = pixel(combo->width() - 1, combo->height() - 1);
+    const QRgb inner = pixel(1, 1);
     const QRgb border = combo->palette().color(QPalette::Dark).rgb();
     const QRgb own = combo->palette().color(QPalette::Base).rgb();
     if (drawnFlat) {
