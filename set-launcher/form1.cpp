@@ -10,8 +10,6 @@ TForm1::TForm1(QWidget *parent)
     , ui(std::make_unique<Ui::TForm1>())
     , m_handOff(std::make_unique<ExerciseHandOff>())
 {
-    // The window icon lives in this library's resources.
-    Q_INIT_RESOURCE(setlaunch);
     ui->setupUi(this);
 }
 

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "display.h"
 #include "form1.h"
+#include "icons.h"
 
 int main(int argc, char *argv[])
 {
@@ -9,7 +10,8 @@ int main(int argc, char *argv[])
     vcl::TApplication Application(argc, argv);
     Application.Initialize();
     Application.setTitle(QStringLiteral("Карэкцыйныя наборы"));
-    Application.setWindowIcon(QIcon(QStringLiteral(":/setlaunch/setlaunch.xpm")));
+    Application.setDesktopFileName(QStringLiteral("by.school.punctuation.setlaunch"));
+    Application.setWindowIcon(vcl::pixelArtIcon(QStringLiteral(":/setlaunch/setlaunch.xpm")));
     Application.CreateForm<TForm1>();
     return Application.Run();
 }

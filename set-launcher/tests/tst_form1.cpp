@@ -153,7 +153,6 @@ void Form1Test::startState()
     QCOMPARE(form->size(), QSize(187, 29));
     QCOMPARE(form->designedPos(), QPoint(291, 171));
     QCOMPARE(form->position(), vcl::TForm::poDesigned);
-    QCOMPARE(form->windowIcon().actualSize(QSize(32, 32)), QSize(32, 32));
 
     QCOMPARE(label()->text(), u"Карэкцыйны  набор №"_s);
     QCOMPARE(label()->geometry(), QRect(0, 8, 115, 13));
