@@ -7,12 +7,14 @@
 #  - closing the window untouched writes nothing, starts nothing, ends with 0;
 #  - a hand-off that fails (a folder named "1.txt") shows the error box,
 #    starts nothing and keeps the launcher open; once the folder is gone,
-#    picking again hands off.
+#    picking again hands off;
+#  - a key typed at start, with no click first, hands off.
 #
 #   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
 #
 # Needs DISPLAY (run it through tests/with-x.sh). With a second argument it
-# saves pictures of the window, the open list and the error box there.
+# saves pictures of the window, the open list, the error box and the
+# window with the pointer over the field there.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -147,5 +149,19 @@ pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after the retry"
 [ "$(od -An -tx1 "$work/fail/1.txt" | tr -d ' \n')" = "320d0a" ] || fail "the retry did not write 2 CR LF"
 wait_for_record || fail "drill.exe was not started by the retry"
+
+# 4. The field has the focus at start: one typed key hands off, with the
+#    text it leaves ("№15": its second character is "1").
+rm -f "$work/records"/start.*
+mkdir "$work/type"
+start "$work/type"
+xdotool mousemove --window "$id" 150 16
+shot hovered
+xdotool key --clearmodifiers 5
+wait_for_exit "$pid" 10 || fail "the launcher did not end after a typed key"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a typed key"
+[ "$(od -An -tx1 "$work/type/1.txt" | tr -d ' \n')" = "310d0a" ] || fail "a typed 5 did not write 1 CR LF"
+wait_for_record || fail "drill.exe was not started after a typed key"
 
 echo "setlaunch window: ok (window at $x0,$y0, error box ${bw}x${bh})"
