@@ -97,7 +97,9 @@ read -r x0 y0 _ _ < <(client_geometry "$id")
 # The frame's top-left corner stands at the designed 291, 171.
 read -r left _ top _ < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 [ "$((x0 - left)),$((y0 - top))" = "291,171" ] || fail "frame at $((x0 - left)),$((y0 - top)), not 291,171"
-xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window has no 32 x 32 icon"
+# (Read whole first: grep -q would stop xprop early, failing the pipe.)
+icons=$(xprop -id "$id" _NET_WM_ICON)
+grep -q 'Icon (32 x 32)' <<<"$icons" || fail "the window has no 32 x 32 icon"
 shot window
 pick 4
 wait_for_exit "$pid" 10 || fail "the launcher did not end after a pick"
