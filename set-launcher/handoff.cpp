@@ -3,7 +3,6 @@
 #include "application.h"
 #include "winexec.h"
 
-#include <QWidget> // application.h needs it for its QPointer<QWidget>
 
 void ExerciseHandOff::startExercise()
 {
