@@ -8,15 +8,10 @@ dbus-run-session). Checks that each "Правільна" box describes its sente
 that the memos are named "Сказ N" and "Правіла N", and that pressing
 "Праверыць!" tells assistive technology that the results panel appeared.
 """
-import os
-import subprocess
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from atspi_client import Atspi, check, failures, find_application, pump, start, stop, walk
 
 SENTENCES = [
     "За ўсю сваю гісторыю чалавецтва не раз сутыкалася з катастрофамі, нечаканымі, згубнымі з'явамі.",
@@ -34,48 +29,8 @@ SENTENCES = [
 ]
 RESULTS_PANEL = "Праверка выканання заданняў"
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-
-
-def pump(seconds):
-    end = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < end:
-        while context.pending():
-            context.iteration(False)
-        time.sleep(0.02)
-
-
-def find_application(pid, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_process_id() == pid and app.get_child_count() > 0:
-                return app
-        pump(0.2)
-    return None
-
-
-def walk(node):
-    yield node
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield from walk(child)
-
-
 def main():
-    punctest = sys.argv[1]
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    process = subprocess.Popen([punctest], env=env)
+    process = start(sys.argv[1])
     try:
         app = find_application(process.pid)
         if app is None:
@@ -116,8 +71,7 @@ def main():
               "results panel not showing after checking")
         listener.deregister("object:state-changed:showing")
     finally:
-        process.terminate()
-        process.wait(10)
+        stop(process)
     if failures:
         return 1
     print("punctest accessibility: ok")

@@ -8,7 +8,8 @@
 #  - a hand-off that fails (a folder named "1.txt") shows the error box,
 #    starts nothing and keeps the launcher open; once the folder is gone,
 #    picking again hands off;
-#  - a key typed at start, with no click first, hands off.
+#  - a key typed at start, with no click first, hands off;
+#  - the keyboard alone opens the list and picks a set.
 #
 #   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
 #
@@ -165,5 +166,19 @@ pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a typed key"
 [ "$(od -An -tx1 "$work/type/1.txt" | tr -d ' \n')" = "310d0a" ] || fail "a typed 5 did not write 1 CR LF"
 wait_for_record || fail "drill.exe was not started after a typed key"
+
+# 5. The keyboard alone: Alt+Down opens the list, Home and Down move to
+#    "№3", Enter picks it.
+rm -f "$work/records"/start.*
+mkdir "$work/keys"
+start "$work/keys"
+xdotool key --clearmodifiers alt+Down
+sleep 0.5
+xdotool key --delay 50 Home Down Down Return
+wait_for_exit "$pid" 10 || fail "the launcher did not end after a pick with the keyboard"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a pick with the keyboard"
+[ "$(od -An -tx1 "$work/keys/1.txt" | tr -d ' \n')" = "330d0a" ] || fail "Alt+Down, Home, Down, Down, Enter did not write 3 CR LF"
+wait_for_record || fail "drill.exe was not started after a pick with the keyboard"
 
 echo "setlaunch window: ok (window at $x0,$y0, error box ${bw}x${bh})"
