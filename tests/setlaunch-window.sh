@@ -90,6 +90,17 @@ wait_for_record() {
     return 1
 }
 
+# expect_handoff FOLDER BYTES WHAT: the launcher ended with 0 after WHAT,
+# FOLDER/1.txt holds BYTES (hex), and the stand-in was started.
+expect_handoff() {
+    local folder=$1 bytes=$2 what=$3
+    wait_for_exit "$pid" 10 || fail "the launcher did not end after $what"
+    pid=
+    [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after $what"
+    [ "$(od -An -tx1 "$folder/1.txt" | tr -d ' \n')" = "$bytes" ] || fail "1.txt does not hold $bytes after $what"
+    wait_for_record || fail "drill.exe was not started after $what"
+}
+
 # 1. A pick hands off and ends the launcher.
 mkdir "$work/pick"
 printf 'an older and longer hand-off\r\n' >"$work/pick/1.txt"
@@ -103,11 +114,7 @@ icons=$(xprop -id "$id" _NET_WM_ICON)
 grep -q 'Icon (32 x 32)' <<<"$icons" || fail "the window has no 32 x 32 icon"
 shot window
 pick 4
-wait_for_exit "$pid" 10 || fail "the launcher did not end after a pick"
-pid=
-[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a pick"
-[ "$(od -An -tx1 "$work/pick/1.txt" | tr -d ' \n')" = "340d0a" ] || fail "1.txt does not hold 4 CR LF"
-wait_for_record || fail "drill.exe was not started"
+expect_handoff "$work/pick" 340d0a "a pick"
 sleep 0.5
 [ "$(records)" = 1 ] || fail "drill.exe started $(records) times"
 record=$(find "$work/records" -name 'start.*' | head -n 1)
@@ -147,11 +154,7 @@ xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || fail "the l
 kill -0 "$pid" 2>/dev/null || fail "the launcher ended after the error box closed"
 rmdir "$work/fail/1.txt"
 pick 2
-wait_for_exit "$pid" 10 || fail "the launcher did not end after the retry"
-pid=
-[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after the retry"
-[ "$(od -An -tx1 "$work/fail/1.txt" | tr -d ' \n')" = "320d0a" ] || fail "the retry did not write 2 CR LF"
-wait_for_record || fail "drill.exe was not started by the retry"
+expect_handoff "$work/fail" 320d0a "the retry"
 
 # 4. The field has the focus at start: one typed key hands off, with the
 #    text it leaves ("№15": its second character is "1").
@@ -161,11 +164,7 @@ start "$work/type"
 xdotool mousemove --window "$id" 150 16
 shot hovered
 xdotool key --clearmodifiers 5
-wait_for_exit "$pid" 10 || fail "the launcher did not end after a typed key"
-pid=
-[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a typed key"
-[ "$(od -An -tx1 "$work/type/1.txt" | tr -d ' \n')" = "310d0a" ] || fail "a typed 5 did not write 1 CR LF"
-wait_for_record || fail "drill.exe was not started after a typed key"
+expect_handoff "$work/type" 310d0a "a typed 5"
 
 # 5. The keyboard alone: Alt+Down opens the list, Home and Down move to
 #    "№3", Enter picks it.
@@ -175,10 +174,6 @@ start "$work/keys"
 xdotool key --clearmodifiers alt+Down
 sleep 0.5
 xdotool key --delay 50 Home Down Down Return
-wait_for_exit "$pid" 10 || fail "the launcher did not end after a pick with the keyboard"
-pid=
-[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a pick with the keyboard"
-[ "$(od -An -tx1 "$work/keys/1.txt" | tr -d ' \n')" = "330d0a" ] || fail "Alt+Down, Home, Down, Down, Enter did not write 3 CR LF"
-wait_for_record || fail "drill.exe was not started after a pick with the keyboard"
+expect_handoff "$work/keys" 330d0a "Alt+Down, Home, Down, Down, Enter"
 
 echo "setlaunch window: ok (window at $x0,$y0, error box ${bw}x${bh})"
