@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up figures of the two programs against the smallest Qt Widgets window.
 #
-#   tests/with-x.sh bench/startup.sh [--runs N] [--setlaunch PATH]
+#   tests/with-x.sh bench/startup.sh [--runs N] [--setlaunch PATH] [--punctest PATH]
 #
 # Builds punctest (and setlaunch, when this tree has it) in their own build
 # folder, and the tools in bench/; then starts the minimal window, punctest and
@@ -20,23 +20,31 @@
 # under 20 ms. A benchmark, not a test: it ends 0 whenever it could measure.
 #
 # Needs a display: run it under tests/with-x.sh (a fresh Xvfb with openbox),
-# or on a desktop. The setlaunch to measure may also be given as SETLAUNCH;
-# the keys that pick a set as SETLAUNCH_KEYS (default "alt+Down Down Return":
-# open the list, move to the next set, take it; the last key is the timed
-# one). BENCH_BUILD_DIR sets where it builds (default build-bench/).
+# or on a desktop. Settings:
+#   --setlaunch PATH (or SETLAUNCH)  the setlaunch to measure, when this tree
+#                                    has none or another build is wanted
+#   --punctest PATH (or PUNCTEST)    another punctest build instead of this
+#                                    tree's, to try a change before making it
+#   SETLAUNCH_KEYS                   the keys that pick a set (default
+#                                    "alt+Down Down Return": open the list,
+#                                    move to the next set, take it); the last
+#                                    one is the timed key press
+#   BENCH_BUILD_DIR                  where it builds (default build-bench/)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 runs=${RUNS:-15}
 setlaunch=${SETLAUNCH:-}
+punctest=${PUNCTEST:-}
 read -r -a pick_keys <<<"${SETLAUNCH_KEYS:-alt+Down Down Return}"
 
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
     --setlaunch) setlaunch=$2; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--setlaunch PATH]" >&2; exit 2 ;;
+    --punctest) punctest=$2; shift 2 ;;
+    *) echo "usage: $0 [--runs N] [--setlaunch PATH] [--punctest PATH]" >&2; exit 2 ;;
     esac
 done
 if ! [[ $runs =~ ^[0-9]+$ ]] || [ "$runs" -lt 9 ]; then
@@ -61,13 +69,12 @@ cmake --build "$build/tools" >>"$buildlog" 2>&1 || { cat "$buildlog" >&2; exit 1
 
 probe=$build/tools/startup-probe
 minimal=$build/tools/minimal-window
-punctest=$build/programs/punctuation-test/punctest
+punctest=${punctest:-$build/programs/punctuation-test/punctest}
+for program in "$punctest" ${setlaunch:+"$setlaunch"}; do
+    [ -x "$program" ] || { echo "startup: $program is not an executable" >&2; exit 2; }
+done
 if [ -z "$setlaunch" ] && [ -x "$build/programs/set-launcher/setlaunch" ]; then
     setlaunch=$build/programs/set-launcher/setlaunch
-fi
-if [ -n "$setlaunch" ] && [ ! -x "$setlaunch" ]; then
-    echo "startup: $setlaunch is not an executable" >&2
-    exit 2
 fi
 
 work=$(mktemp -d)
