@@ -2,7 +2,13 @@
 
 #include "form.h"
 
+#include <array>
 #include <memory>
+
+class QCheckBox;
+namespace vcl {
+class TMemo;
+}
 
 namespace Ui {
 class TForm1;
@@ -25,5 +31,13 @@ public Q_SLOTS:
     void Button1Click();
 
 private:
+    // One test item: its answer box, its sentence and its rule.
+    struct Item {
+        QCheckBox *answer;
+        vcl::TMemo *sentence;
+        vcl::TMemo *rule;
+    };
+    std::array<Item, 10> items() const;
+
     std::unique_ptr<Ui::TForm1> ui;
 };

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "display.h"
 #include "form1.h"
+#include "icons.h"
 #include "version.h"
 
 int main(int argc, char *argv[])
@@ -12,7 +13,8 @@ int main(int argc, char *argv[])
     Application.setTitle(QStringLiteral("Тэст па пунктуацыі"));
     Application.setApplicationVersion(QStringLiteral(PUNCTEST_VERSION));
     Application.setApplicationDisplayName(QStringLiteral(PUNCTEST_DESCRIPTION));
-    Application.setWindowIcon(QIcon(QStringLiteral(":/punctest/punctest.xpm")));
+    Application.setDesktopFileName(QStringLiteral("by.school.punctuation.punctest"));
+    Application.setWindowIcon(vcl::pixelArtIcon(QStringLiteral(":/punctest/punctest.xpm")));
     Application.CreateForm<TForm1>();
     return Application.Run();
 }

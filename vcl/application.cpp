@@ -29,7 +29,7 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     registerClassicFonts();
-    setFont(classicFont());
+    setFont(classicFont(devicePixelRatio()));
     // The windows are drawn in the classic desktop look their pixel layout was
     // designed for.
     if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows")))

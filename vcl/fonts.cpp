@@ -5,21 +5,31 @@
 
 namespace vcl {
 
+namespace {
+
+bool ensureFamily(const char *familyName, const char *fileName)
+{
+    const QString family = QString::fromLatin1(familyName);
+    if (QFontDatabase::hasFamily(family))
+        return true;
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(VCL_FONT_DIR "/") + QLatin1String(fileName));
+    return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family);
+}
+
+} // namespace
+
 bool registerClassicFonts()
 {
     static const bool available = [] {
-        const QString family = QString::fromLatin1(classicFontFamily);
-        if (QFontDatabase::hasFamily(family))
-            return true;
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(VCL_MS_SANS_SERIF_FONT));
-        return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family);
+        ensureFamily(scalableFontFamily, "tahoma.ttf");
+        return ensureFamily(classicFontFamily, "ms_sans_serif.ttf");
     }();
     return available;
 }
 
-QFont classicFont()
+QFont classicFont(qreal devicePixelRatio)
 {
-    QFont font(QString::fromLatin1(classicFontFamily));
+    QFont font(QString::fromLatin1(devicePixelRatio > 1.0 ? scalableFontFamily : classicFontFamily));
     font.setPixelSize(classicFontPixelSize);
     font.setStyleHint(QFont::SansSerif);
     return font;

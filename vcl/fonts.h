@@ -5,17 +5,24 @@
 
 namespace vcl {
 
-// Family of the classic 8-point dialog font the windows are laid out in.
+// Family of the classic 8-point dialog font the windows are laid out in. It is
+// a bitmap font, drawn from fixed pixel strikes.
 inline constexpr auto classicFontFamily = "MS Sans Serif";
+// Its scalable successor from the same font package, with nearly the same
+// advance widths, for screens scaled above 1, where the bitmap strikes would
+// be drawn at their small size on an enlarged grid.
+inline constexpr auto scalableFontFamily = "Tahoma";
 // Its character height in pixels ("height -11" in the layout descriptions).
 inline constexpr int classicFontPixelSize = 11;
 
-// Makes the classic family available: registers the font file found at build
-// time when fontconfig does not already know the family. Returns whether the
-// family can be used. Safe to call more than once.
+// Makes both families available: registers the font files found at build
+// time for a family fontconfig does not already know. Returns whether the
+// classic family can be used. Safe to call more than once.
 bool registerClassicFonts();
 
-// The font both windows and all their controls use.
-QFont classicFont();
+// The font both windows and all their controls use on a screen with the given
+// device pixel ratio: the classic family at ratio 1, its scalable successor
+// above.
+QFont classicFont(qreal devicePixelRatio = 1.0);
 
 } // namespace vcl

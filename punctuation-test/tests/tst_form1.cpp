@@ -34,6 +34,8 @@ private Q_SLOTS:
     void checking();
     void checkedStateIsFinal();
     void focusAndTabChain();
+    void keyboardOnly_data();
+    void keyboardOnly();
     void everyMemoLineVisible();
     void captionsFit();
 
@@ -144,6 +146,7 @@ void Form1Test::checkedStateIsFinal()
     QVERIFY(answerBox(4)->isChecked());
     check();
     QTest::keyClick(control<QPushButton>(u"Button1"_s), Qt::Key_Space);
+    QTest::keyClick(control<QPushButton>(u"Button1"_s), Qt::Key_Return);
 
     QCOMPARE(ruleMemo(2)->lines(), QStringList{rightAnswer});
     QCOMPARE(ruleMemo(4)->lines(), originalRule(4));
@@ -167,6 +170,33 @@ void Form1Test::focusAndTabChain()
         expected << answerBox(item);
     expected << control<QPushButton>(u"Button1"_s) << answerBox(1);
     QCOMPARE(visited, expected);
+}
+
+// The whole test with the keyboard alone: Space ticks the focused box, Tab
+// moves on, and Space or Enter on the button checks.
+void Form1Test::keyboardOnly_data()
+{
+    QTest::addColumn<Qt::Key>("pressKey");
+    QTest::newRow("space") << Qt::Key_Space;
+    QTest::newRow("return") << Qt::Key_Return;
+    QTest::newRow("keypad enter") << Qt::Key_Enter;
+}
+
+void Form1Test::keyboardOnly()
+{
+    QFETCH(Qt::Key, pressKey);
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    for (int step = 0; step < 10; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>(u"Button1"_s));
+    QTest::keyClick(QApplication::focusWidget(), pressKey);
+    QTRY_VERIFY(control<QGroupBox>(u"GroupBox2"_s)->isVisible());
+
+    QCOMPARE(ruleMemo(1)->lines(), QStringList{rightAnswer});
+    for (int item = 2; item <= 10; ++item)
+        QCOMPARE(ruleMemo(item)->lines(), originalRule(item));
 }
 
 // Every sentence, and after checking every rule with its correction-set line,

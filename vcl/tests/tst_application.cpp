@@ -2,6 +2,7 @@
 #include "exception.h"
 #include "fonts.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void messageText();
     void handlerExceptionShowsBoxAndLoopGoesOn();
     void classicFontHasOriginalMetrics();
+    void fontFollowsScreenScale();
 };
 
 void ApplicationTest::messageText_data()
@@ -102,6 +104,21 @@ void ApplicationTest::classicFontHasOriginalMetrics()
     const QFontMetrics metrics(font);
     QCOMPARE(metrics.horizontalAdvance(u"Карэкцыйны  набор №"_s), 115);
     QCOMPARE(metrics.height(), 13);
+}
+
+// On a scaled screen the bitmap strikes of the classic font would be drawn
+// small on an enlarged grid: the application font is then the scalable one,
+// still fitting the classic layout's line widths.
+void ApplicationTest::fontFollowsScreenScale()
+{
+    const QFontInfo used(QApplication::font());
+    if (qApp->devicePixelRatio() > 1.0) {
+        QCOMPARE(used.family(), QString::fromLatin1(vcl::scalableFontFamily));
+        QVERIFY(QFontDatabase::isScalable(used.family(), used.styleName()));
+        QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(u"Карэкцыйны  набор №"_s) <= 115);
+    } else {
+        QCOMPARE(used.family(), QString::fromLatin1(vcl::classicFontFamily));
+    }
 }
 
 int main(int argc, char *argv[])

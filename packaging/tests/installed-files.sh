@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the build tree into a throwaway root and validates the menu entry
+# and AppStream metainfo of every program.
+#
+#   installed-files.sh BUILD_DIR APP_ID_PREFIX PROGRAM...
+set -uo pipefail
+. "$(dirname "$0")/../../tests/lib.sh"
+
+build=$1 prefix=$2
+shift 2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install failed"
+
+for program in "$@"; do
+    entry=$root/usr/share/applications/$prefix.$program.desktop
+    metainfo=$root/usr/share/metainfo/$prefix.$program.metainfo.xml
+    [ -f "$entry" ] || fail "$program: no menu entry $entry"
+    [ -f "$metainfo" ] || fail "$program: no metainfo $metainfo"
+    desktop-file-validate "$entry" || fail "$program: desktop-file-validate rejects its entry"
+    appstreamcli validate --no-net "$metainfo" || fail "$program: appstreamcli rejects its metainfo"
+done
+echo "installed files: ok"

@@ -1,0 +1,34 @@
+#include "form1.h"
+
+#include "codepage.h"
+#include "handoff.h"
+#include "textfile.h"
+#include "ui_form1.h"
+
+TForm1::TForm1(QWidget *parent)
+    : vcl::TForm(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+    , m_handOff(std::make_unique<ExerciseHandOff>())
+{
+    ui->setupUi(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setHandOff(std::unique_ptr<ExerciseHandOff> handOff)
+{
+    m_handOff = std::move(handOff);
+}
+
+void TForm1::mxFlatComboBox1Change()
+{
+    vcl::TextFile F(QStringLiteral("1.txt"));
+    F.Rewrite();
+    // In the code page "№" is one character, so for "№1" … "№7" the second
+    // character is the set's digit.
+    const QByteArray text = vcl::toWindows1251(ui->mxFlatComboBox1->currentText());
+    F.WriteLn(text.mid(1, 1));
+    F.Close();
+    m_handOff->startExercise();
+    m_handOff->endLauncher();
+}

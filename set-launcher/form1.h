@@ -1,0 +1,36 @@
+#pragma once
+
+#include "form.h"
+
+#include <memory>
+
+class ExerciseHandOff;
+
+namespace Ui {
+class TForm1;
+}
+
+// The launcher window: the learner picks one of the seven correction sets and
+// the choice is handed to the exercise program.
+class TForm1 : public vcl::TForm
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Replaces what happens after the hand-off file is written.
+    void setHandOff(std::unique_ptr<ExerciseHandOff> handOff);
+
+public Q_SLOTS:
+    // The combo box's change event: writes the second character of the
+    // field's text (Windows-1251) and CR LF to "1.txt" in the working folder,
+    // starts "drill.exe" and ends the launcher. A file error leaves as
+    // vcl::EInOutError, with nothing started and the window as it is.
+    void mxFlatComboBox1Change();
+
+private:
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<ExerciseHandOff> m_handOff;
+};

@@ -1,0 +1,17 @@
+#include "application.h"
+#include "display.h"
+#include "form1.h"
+#include "icons.h"
+
+int main(int argc, char *argv[])
+{
+    if (!vcl::requireDisplay("setlaunch"))
+        return 1;
+    vcl::TApplication Application(argc, argv);
+    Application.Initialize();
+    Application.setTitle(QStringLiteral("Карэкцыйныя наборы"));
+    Application.setDesktopFileName(QStringLiteral("by.school.punctuation.setlaunch"));
+    Application.setWindowIcon(vcl::pixelArtIcon(QStringLiteral(":/setlaunch/setlaunch.xpm")));
+    Application.CreateForm<TForm1>();
+    return Application.Run();
+}

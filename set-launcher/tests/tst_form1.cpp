@@ -1,0 +1,341 @@
+#include "application.h"
+#include "flatcombobox.h"
+#include "flatlabel.h"
+#include "form1.h"
+#include "handoff.h"
+#include "textfile.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString title = u"Карэкцыйныя наборы"_s;
+
+QByteArray handOffFile()
+{
+    QFile file(u"1.txt"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+// What the window did after writing the hand-off file.
+struct HandOffLog
+{
+    int starts = 0;
+    int ends = 0;
+    QByteArray fileAtStart;
+    QString folderAtStart;
+};
+
+// Records the start of the exercise program and the end of the launcher,
+// and what the exercise program would have found.
+class RecordingHandOff : public ExerciseHandOff
+{
+public:
+    explicit RecordingHandOff(HandOffLog &log)
+        : m_log(log)
+    {
+    }
+    void startExercise() override
+    {
+        ++m_log.starts;
+        m_log.fileAtStart = handOffFile();
+        m_log.folderAtStart = QDir::currentPath();
+    }
+    void endLauncher() override { ++m_log.ends; }
+
+private:
+    HandOffLog &m_log;
+};
+
+// Records the start only; the launcher really ends.
+class RecordingStart : public ExerciseHandOff
+{
+public:
+    explicit RecordingStart(HandOffLog &log)
+        : m_log(log)
+    {
+    }
+    void startExercise() override { ++m_log.starts; }
+
+private:
+    HandOffLog &m_log;
+};
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startState();
+    void textsFitTheirControls();
+    void pickWithMouse_data();
+    void pickWithMouse();
+    void downKeyInClosedField();
+    void typedCharacter_data();
+    void typedCharacter();
+    void bytesWritten_data();
+    void bytesWritten();
+    void failureShowsBoxAndRetrySucceeds();
+    // Ends the application: keep it last.
+    void twoKeystrokesTogetherStartOnce();
+
+private:
+    vcl::TmxFlatComboBox *combo() const { return form->findChild<vcl::TmxFlatComboBox *>(u"mxFlatComboBox1"_s); }
+    vcl::TmxFlatLabel *label() const { return form->findChild<vcl::TmxFlatLabel *>(u"mxFlatLabel1"_s); }
+    void pick(int index);
+    void type(const QString &character);
+
+    QString startFolder;
+    std::unique_ptr<QTemporaryDir> workFolder;
+    std::unique_ptr<TForm1> form;
+    HandOffLog log;
+};
+
+void Form1Test::init()
+{
+    startFolder = QDir::currentPath();
+    workFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(workFolder->isValid());
+    QVERIFY(QDir::setCurrent(workFolder->path()));
+    log = {};
+    form = std::make_unique<TForm1>();
+    form->setHandOff(std::make_unique<RecordingHandOff>(log));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+}
+
+void Form1Test::cleanup()
+{
+    form.reset();
+    QDir::setCurrent(startFolder);
+    workFolder.reset();
+}
+
+// Opens the list (from the keyboard: a click that opens it makes the list
+// ignore a release within the double-click time) and clicks an item.
+void Form1Test::pick(int index)
+{
+    QTest::keyClick(combo(), Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView *list = combo()->view();
+    QVERIFY(list->isVisible());
+    const QRect item = list->visualRect(combo()->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+}
+
+void Form1Test::type(const QString &character)
+{
+    QTest::sendKeyEvent(QTest::Click, combo(), Qt::Key_unknown, character, Qt::NoModifier);
+}
+
+void Form1Test::startState()
+{
+    QCOMPARE(form->windowTitle(), u"Беларуская мова"_s);
+    QCOMPARE(form->size(), QSize(187, 29));
+    QCOMPARE(form->designedPos(), QPoint(291, 171));
+    QCOMPARE(form->position(), vcl::TForm::poDesigned);
+
+    QCOMPARE(label()->text(), u"Карэкцыйны  набор №"_s);
+    QCOMPARE(label()->geometry(), QRect(0, 8, 115, 13));
+
+    QCOMPARE(combo()->geometry(), QRect(120, 6, 65, 21));
+    QStringList items;
+    for (int i = 0; i < combo()->count(); ++i)
+        items << combo()->itemText(i);
+    QCOMPARE(items, (QStringList{u"№1"_s, u"№2"_s, u"№3"_s, u"№4"_s, u"№5"_s, u"№6"_s, u"№7"_s}));
+    QCOMPARE(combo()->currentText(), u"№1"_s);
+    QCOMPARE(combo()->itemIndex(), -1);
+    QVERIFY(combo()->isEditable());
+    QCOMPARE(combo()->maxVisibleItems(), 8);
+    QVERIFY(combo()->flat() && combo()->showBorder() && combo()->activate());
+    QCOMPARE(combo()->borderColor(), vcl::TmxFlatComboBox::clBtnShadow);
+    QCOMPARE(QApplication::focusWidget(), combo());
+
+    // Building, showing and focusing the window ran no hand-off.
+    QCOMPARE(log.starts, 0);
+    QVERIFY(!QFile::exists(u"1.txt"_s));
+}
+
+// The caption and every item are shown whole in the classic font.
+void Form1Test::textsFitTheirControls()
+{
+    QVERIFY(label()->fontMetrics().horizontalAdvance(label()->text()) <= label()->width());
+    QVERIFY(label()->fontMetrics().height() <= label()->height());
+    QLineEdit *field = combo()->lineEdit();
+    const int room = field->width() - field->textMargins().left() - field->textMargins().right() - 4;
+    for (int i = 0; i < combo()->count(); ++i)
+        QVERIFY2(field->fontMetrics().horizontalAdvance(combo()->itemText(i)) <= room, qPrintable(combo()->itemText(i)));
+    QVERIFY(field->geometry().right() < combo()->width() && field->geometry().bottom() < combo()->height());
+}
+
+void Form1Test::pickWithMouse_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("№1, already shown at start") << 0 << QByteArray("1\r\n");
+    QTest::newRow("№5") << 4 << QByteArray("5\r\n");
+    QTest::newRow("№7, the last") << 6 << QByteArray("7\r\n");
+}
+
+void Form1Test::pickWithMouse()
+{
+    QFETCH(int, index);
+    QFETCH(QByteArray, written);
+    pick(index);
+    QCOMPARE(log.starts, 1);
+    QCOMPARE(log.ends, 1);
+    QCOMPARE(log.fileAtStart, written);
+    QCOMPARE(log.folderAtStart, QDir::currentPath());
+    QCOMPARE(handOffFile(), written);
+}
+
+void Form1Test::downKeyInClosedField()
+{
+    QTest::keyClick(combo(), Qt::Key_Down);
+    QCOMPARE(combo()->currentText(), u"№1"_s);
+    QCOMPARE(log.starts, 1);
+    QCOMPARE(log.fileAtStart, QByteArray("1\r\n"));
+}
+
+// One keystroke runs the hand-off once, with the field's text as the
+// keystroke left it: the caret stands after "№1" at start.
+void Form1Test::typedCharacter_data()
+{
+    QTest::addColumn<bool>("replaceAll");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("digit appended") << false << u"3"_s << u"№13"_s << QByteArray("1\r\n");
+    QTest::newRow("one character left") << true << u"5"_s << u"5"_s << QByteArray("\r\n");
+    QTest::newRow("completed from the items") << true << u"№"_s << u"№1"_s << QByteArray("1\r\n");
+    QTest::newRow("letter") << true << u"ж"_s << u"ж"_s << QByteArray("\r\n");
+}
+
+void Form1Test::typedCharacter()
+{
+    QFETCH(bool, replaceAll);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, written);
+    if (replaceAll)
+        combo()->lineEdit()->selectAll();
+    type(typed);
+    QCOMPARE(combo()->currentText(), text);
+    QCOMPARE(log.starts, 1);
+    QCOMPARE(log.fileAtStart, written);
+}
+
+// The bytes of "1.txt" for the field's text: its second character in
+// Windows-1251, then CR LF; an older, longer file is replaced.
+void Form1Test::bytesWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+    for (int set = 1; set <= 7; ++set)
+        QTest::addRow("№%d", set) << u"№%1"_s.arg(set) << QByteArray::number(set) + "\r\n";
+    QTest::newRow("one character") << u"5"_s << QByteArray("\r\n");
+    QTest::newRow("empty") << QString() << QByteArray("\r\n");
+    QTest::newRow("letter second") << u"№ў"_s << QByteArray("\xA2\r\n");
+    QTest::newRow("latin letter second") << u"Ab"_s << QByteArray("b\r\n");
+    QTest::newRow("numero sign second") << u"7№1"_s << QByteArray("\xB9\r\n");
+    QTest::newRow("not in the code page") << u"№ü"_s << QByteArray("?\r\n");
+    QTest::newRow("outside the basic plane") << u"№\U0001F600"_s << QByteArray("?\r\n");
+    QTest::newRow("first not in the code page") << u"\U0001F6003"_s << QByteArray("3\r\n");
+}
+
+void Form1Test::bytesWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, written);
+    QFile old(u"1.txt"_s);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older and much longer hand-off file\r\n");
+    old.close();
+
+    combo()->setEditText(text);
+    form->mxFlatComboBox1Change();
+    QCOMPARE(handOffFile(), written);
+    QCOMPARE(log.starts, 1);
+}
+
+// A failed hand-off reaches the application's error box, starts nothing and
+// leaves the window open with the picked text; once the cause is gone, the
+// next change hands off.
+void Form1Test::failureShowsBoxAndRetrySucceeds()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    QVERIFY(QDir().mkdir(u"1.txt"_s));
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, form.get(), [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
+    pick(2);
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(caption, title);
+    QCOMPARE(text, u"File access denied."_s);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(log.starts, 0);
+    QCOMPARE(log.ends, 0);
+    QVERIFY(form->isVisible());
+    QCOMPARE(combo()->currentText(), u"№3"_s);
+
+    QVERIFY(QDir().rmdir(u"1.txt"_s));
+    pick(2);
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(log.starts, 1);
+    QCOMPARE(log.fileAtStart, QByteArray("3\r\n"));
+}
+
+// Two keystrokes waiting together: the first hands off and ends the
+// launcher, the second reaches no handler.
+void Form1Test::twoKeystrokesTogetherStartOnce()
+{
+    form->setHandOff(std::make_unique<RecordingStart>(log));
+    combo()->lineEdit()->selectAll();
+    for (const QString &key : {u"4"_s, u"6"_s}) {
+        QCoreApplication::postEvent(combo(), new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key));
+        QCoreApplication::postEvent(combo(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(log.starts, 1);
+    QCOMPARE(handOffFile(), QByteArray("\r\n"));
+    QCOMPARE(combo()->currentText(), u"4"_s);
+    QVERIFY(qobject_cast<vcl::TApplication *>(qApp)->isTerminated());
+}
+
+int main(int argc, char *argv[])
+{
+    vcl::TApplication app(argc, argv);
+    app.Initialize();
+    app.setTitle(title);
+    Form1Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1.moc"

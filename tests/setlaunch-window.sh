@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The real setlaunch in a real window, in a temporary working folder, with a
+# stand-in "drill.exe" on PATH that records the folder it started in and the
+# bytes of "1.txt" it found there:
+#  - a pick from the list writes the set's digit and CR LF, starts the
+#    stand-in once in the same folder, and ends the launcher with 0;
+#  - closing the window untouched writes nothing, starts nothing, ends with 0;
+#  - a hand-off that fails (a folder named "1.txt") shows the error box,
+#    starts nothing and keeps the launcher open; once the folder is gone,
+#    picking again hands off;
+#  - a key typed at start, with no click first, hands off;
+#  - the keyboard alone opens the list and picks a set.
+#
+#   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
+#
+# Needs DISPLAY (run it through tests/with-x.sh). With a second argument it
+# saves pictures of the window, the open list, the error box and the
+# window with the pointer over the field there.
+set -uo pipefail
+. "$(dirname "$0")/lib.sh"
+
+setlaunch=$(realpath "$1")
+shots=${2:-}
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The stand-in exercise program, found through PATH.
+mkdir "$work/bin" "$work/records"
+cat >"$work/bin/drill.exe" <<'STANDIN'
+#!/bin/sh
+# Stand-in exercise program: where it started, and what 1.txt held.
+record="$DRILL_RECORDS/start.$$"
+{ pwd; od -An -tx1 1.txt | tr -d ' \n'; echo; } >"$record.part"
+mv "$record.part" "$record"
+STANDIN
+chmod +x "$work/bin/drill.exe"
+export PATH="$work/bin:$PATH" DRILL_RECORDS="$work/records"
+
+title="Беларуская мова"
+box_title="Карэкцыйныя наборы"
+
+shot() {
+    [ -n "$shots" ] || return 0
+    sleep 0.3
+    import -window root -crop 320x260+240+60 "$shots/$1.png" || fail "screenshot $1 failed"
+}
+
+# start FOLDER: starts the launcher there and sets pid and id.
+start() {
+    (cd "$1" && exec "$setlaunch") &
+    pid=$!
+    id=$(wait_for_window "$title") || fail "the launcher window did not appear"
+    size=$(wait_for_size "$id" "187 29") || fail "client area is $size, not 187 29"
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+}
+
+# pick N: opens the list with the mouse on the drop-down button and clicks
+# item N (1 … 7).
+pick() {
+    local n=$1 popup x y w h
+    click_at "$id" $((120 + 65 - 9)) $((6 + 10))
+    for _ in $(seq 50); do
+        popup=$(xdotool search --onlyvisible --classname setlaunch 2>/dev/null | grep -vx "$id" | head -n 1)
+        [ -n "$popup" ] && break
+        sleep 0.1
+    done
+    [ -n "$popup" ] || fail "the list did not open"
+    read -r x y w h < <(client_geometry "$popup")
+    [ "$w" = 65 ] || fail "the list is $w pixels wide, not the combo box's 65"
+    shot list-open
+    # Seven rows of equal height fill the list.
+    xdotool mousemove $((x + w / 2)) $((y + h * (2 * n - 1) / 14)) click 1
+}
+
+# records: the number of starts of the stand-in.
+records() { find "$work/records" -name 'start.*' ! -name '*.part' | wc -l; }
+
+wait_for_record() {
+    for _ in $(seq 100); do
+        [ "$(records)" -ge 1 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# 1. A pick hands off and ends the launcher.
+mkdir "$work/pick"
+printf 'an older and longer hand-off\r\n' >"$work/pick/1.txt"
+start "$work/pick"
+read -r x0 y0 _ _ < <(client_geometry "$id")
+# The frame's top-left corner stands at the designed 291, 171.
+read -r left _ top _ < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+[ "$((x0 - left)),$((y0 - top))" = "291,171" ] || fail "frame at $((x0 - left)),$((y0 - top)), not 291,171"
+# (Read whole first: grep -q would stop xprop early, failing the pipe.)
+icons=$(xprop -id "$id" _NET_WM_ICON)
+grep -q 'Icon (32 x 32)' <<<"$icons" || fail "the window has no 32 x 32 icon"
+shot window
+pick 4
+wait_for_exit "$pid" 10 || fail "the launcher did not end after a pick"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a pick"
+[ "$(od -An -tx1 "$work/pick/1.txt" | tr -d ' \n')" = "340d0a" ] || fail "1.txt does not hold 4 CR LF"
+wait_for_record || fail "drill.exe was not started"
+sleep 0.5
+[ "$(records)" = 1 ] || fail "drill.exe started $(records) times"
+record=$(find "$work/records" -name 'start.*' | head -n 1)
+[ "$(sed -n 1p "$record")" = "$work/pick" ] || fail "drill.exe started in $(sed -n 1p "$record"), not $work/pick"
+[ "$(sed -n 2p "$record")" = "340d0a" ] || fail "drill.exe found $(sed -n 2p "$record") in 1.txt"
+rm -f "$work/records"/start.*
+
+# 2. Closing the window untouched hands nothing off.
+mkdir "$work/close"
+start "$work/close"
+xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+wait_for_exit "$pid" 10 || fail "the launcher did not end after its window was closed"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after closing"
+[ ! -e "$work/close/1.txt" ] || fail "closing the window wrote 1.txt"
+sleep 0.5
+[ "$(records)" = 0 ] || fail "closing the window started drill.exe"
+
+# 3. A failed hand-off shows the error box and keeps the launcher open;
+#    picking again once the cause is gone hands off.
+mkdir -p "$work/fail/1.txt"
+start "$work/fail"
+pick 2
+box=$(wait_for_window "$box_title" 10) || fail "no error box after a failed hand-off"
+read -r _ _ bw bh < <(client_geometry "$box")
+shot error-box
+kill -0 "$pid" 2>/dev/null || fail "the launcher ended after a failed hand-off"
+[ "$(records)" = 0 ] || fail "drill.exe started after a failed hand-off"
+# The box's only button takes Enter.
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 && fail "the error box did not close"
+xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || fail "the launcher window is gone after the error"
+kill -0 "$pid" 2>/dev/null || fail "the launcher ended after the error box closed"
+rmdir "$work/fail/1.txt"
+pick 2
+wait_for_exit "$pid" 10 || fail "the launcher did not end after the retry"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after the retry"
+[ "$(od -An -tx1 "$work/fail/1.txt" | tr -d ' \n')" = "320d0a" ] || fail "the retry did not write 2 CR LF"
+wait_for_record || fail "drill.exe was not started by the retry"
+
+# 4. The field has the focus at start: one typed key hands off, with the
+#    text it leaves ("№15": its second character is "1").
+rm -f "$work/records"/start.*
+mkdir "$work/type"
+start "$work/type"
+xdotool mousemove --window "$id" 150 16
+shot hovered
+xdotool key --clearmodifiers 5
+wait_for_exit "$pid" 10 || fail "the launcher did not end after a typed key"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a typed key"
+[ "$(od -An -tx1 "$work/type/1.txt" | tr -d ' \n')" = "310d0a" ] || fail "a typed 5 did not write 1 CR LF"
+wait_for_record || fail "drill.exe was not started after a typed key"
+
+# 5. The keyboard alone: Alt+Down opens the list, Home and Down move to
+#    "№3", Enter picks it.
+rm -f "$work/records"/start.*
+mkdir "$work/keys"
+start "$work/keys"
+xdotool key --clearmodifiers alt+Down
+sleep 0.5
+xdotool key --delay 50 Home Down Down Return
+wait_for_exit "$pid" 10 || fail "the launcher did not end after a pick with the keyboard"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after a pick with the keyboard"
+[ "$(od -An -tx1 "$work/keys/1.txt" | tr -d ' \n')" = "330d0a" ] || fail "Alt+Down, Home, Down, Down, Enter did not write 3 CR LF"
+wait_for_record || fail "drill.exe was not started after a pick with the keyboard"
+
+echo "setlaunch window: ok (window at $x0,$y0, error box ${bw}x${bh})"

@@ -1,0 +1,23 @@
+#include "button.h"
+
+#include <QKeyEvent>
+
+namespace vcl {
+
+TButton::TButton(QWidget *parent)
+    : QPushButton(parent)
+{
+}
+
+void TButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+} // namespace vcl

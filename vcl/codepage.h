@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+
+namespace vcl {
+
+// The text in the Windows-1251 code page, one byte per character; a character
+// the code page lacks becomes "?".
+QByteArray toWindows1251(QStringView text);
+
+} // namespace vcl

@@ -1,0 +1,199 @@
+#include "flatcombobox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyleOptionComboBox>
+
+namespace vcl {
+
+TmxFlatComboBox::TmxFlatComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(8);
+    setAttribute(Qt::WA_Hover);
+    // QComboBox's own completer completes inline from the items.
+    connect(this, &QComboBox::activated, this, &TmxFlatComboBox::onActivated);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &TmxFlatComboBox::onTextEdited);
+}
+
+void TmxFlatComboBox::setFlat(bool on)
+{
+    m_flat = on;
+    update();
+}
+
+void TmxFlatComboBox::setShowBorder(bool on)
+{
+    m_showBorder = on;
+    update();
+}
+
+void TmxFlatComboBox::setBorderColor(Color color)
+{
+    m_borderColor = color;
+    update();
+}
+
+void TmxFlatComboBox::setActivate(bool on)
+{
+    m_activate = on;
+    update();
+}
+
+bool TmxFlatComboBox::drawsFlat() const
+{
+    if (!m_flat || !m_showBorder)
+        return false;
+    return !(m_activate && m_hovered && !m_popupOpen);
+}
+
+void TmxFlatComboBox::showPopup()
+{
+    m_popupOpen = true;
+    update();
+    QComboBox::showPopup();
+}
+
+void TmxFlatComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    m_popupOpen = false;
+    update();
+}
+
+// Runs a QComboBox handler with the given source in force and fires the change
+// event once afterwards if the handler changed the choice. Firing after the
+// handler has returned means the field already shows its final text, and an
+// exception from the change handler does not cut through QComboBox's own code.
+template<typename Handler>
+void TmxFlatComboBox::dispatch(Source source, Handler &&handler)
+{
+    Dispatch current{source};
+    {
+        QScopedValueRollback<Dispatch *> scope(m_dispatch, &current);
+        handler();
+    }
+    if (current.changed)
+        Q_EMIT changed();
+}
+
+void TmxFlatComboBox::onActivated()
+{
+    // Outside our own handlers the only source of activation left is a pick
+    // from the open list.
+    if (!m_dispatch)
+        Q_EMIT changed();
+    else if (m_dispatch->source == Source::ListKeys)
+        m_dispatch->changed = true;
+}
+
+void TmxFlatComboBox::onTextEdited()
+{
+    // Edits from outside a keystroke (the field's context menu, a drop) fire
+    // at once.
+    if (!m_dispatch)
+        Q_EMIT changed();
+    else if (m_dispatch->source == Source::Typing)
+        m_dispatch->changed = true;
+}
+
+void TmxFlatComboBox::keyPressEvent(QKeyEvent *event)
+{
+    bool listKey = false;
+    if (!(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            listKey = true;
+            break;
+        default:
+            break;
+        }
+    }
+    // Enter in the field would make QComboBox select the matching item and
+    // report it as activated; that is not a pick.
+    dispatch(listKey ? Source::ListKeys : Source::Typing, [&] { QComboBox::keyPressEvent(event); });
+}
+
+void TmxFlatComboBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    dispatch(Source::Typing, [&] { QComboBox::inputMethodEvent(event); });
+}
+
+void TmxFlatComboBox::focusOutEvent(QFocusEvent *event)
+{
+    // Leaving the field makes QComboBox select the item matching its text.
+    dispatch(Source::Silent, [&] { QComboBox::focusOutEvent(event); });
+}
+
+void TmxFlatComboBox::wheelEvent(QWheelEvent *event)
+{
+    // The wheel does not change the choice.
+    event->ignore();
+}
+
+void TmxFlatComboBox::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QComboBox::enterEvent(event);
+}
+
+void TmxFlatComboBox::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QComboBox::leaveEvent(event);
+}
+
+QColor TmxFlatComboBox::systemColor(Color color) const
+{
+    switch (color) {
+    case clBtnShadow:
+        return palette().color(QPalette::Dark);
+    case clWindowFrame:
+        return palette().color(QPalette::Shadow);
+    case clBtnFace:
+        return palette().color(QPalette::Button);
+    case clWindow:
+        break;
+    }
+    return palette().color(QPalette::Base);
+}
+
+void TmxFlatComboBox::paintEvent(QPaintEvent *event)
+{
+    if (drawsFlat())
+        paintFlat();
+    else
+        QComboBox::paintEvent(event);
+}
+
+void TmxFlatComboBox::paintFlat()
+{
+    QPainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QColor own = palette().color(isEnabled() ? QPalette::Base : QPalette::Button);
+
+    // Filled rather than stroked, so that each frame covers whole pixels on
+    // scaled screens too.
+    painter.fillRect(rect(), systemColor(m_borderColor));
+    painter.fillRect(rect().adjusted(1, 1, -1, -1), own);
+
+    // The drop-down button: the face colour and the arrow, no bevel.
+    const QRect button = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    painter.fillRect(button, palette().color(QPalette::Button));
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = button;
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
+}
+
+} // namespace vcl

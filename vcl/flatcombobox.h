@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace vcl {
+
+// The flat drop-down combo box: an editable field with an unsorted list of at
+// most eight visible rows and inline completion from the items while typing.
+//
+// Looks: with flat and showBorder it is drawn with a one-pixel frame in
+// borderColor and an inner one-pixel frame in its own colour in place of the
+// sunken 3-D edge, and its drop-down button is flat; with activate the flat
+// look is left off while the mouse is over the closed control, so the ordinary
+// 3-D look shows on hover.
+//
+// changed() is its change event. It fires only for what the user does:
+//  - a pick from the open list (mouse or Enter in the list), also of the item
+//    already shown in the field;
+//  - the up/down/page keys in the closed field, once the field shows the newly
+//    selected item;
+//  - every edit of the text, once per keystroke, with the field's text as it
+//    stands after the keystroke (completion included).
+// Setting the control up, focus changes, Enter in the field and the mouse
+// wheel fire nothing.
+class TmxFlatComboBox : public QComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(bool flat READ flat WRITE setFlat)
+    Q_PROPERTY(bool showBorder READ showBorder WRITE setShowBorder)
+    Q_PROPERTY(Color borderColor READ borderColor WRITE setBorderColor)
+    Q_PROPERTY(bool activate READ activate WRITE setActivate)
+    // The selected list item, -1 for none. Layouts set it in the widget's own
+    // settings, before the items get their texts and the field its text, so
+    // that the field can show a text while no item is selected.
+    Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex)
+
+public:
+    // System colours a border can take.
+    enum Color { clBtnShadow, clWindowFrame, clBtnFace, clWindow };
+    Q_ENUM(Color)
+
+    explicit TmxFlatComboBox(QWidget *parent = nullptr);
+
+    bool flat() const { return m_flat; }
+    void setFlat(bool on);
+    bool showBorder() const { return m_showBorder; }
+    void setShowBorder(bool on);
+    Color borderColor() const { return m_borderColor; }
+    void setBorderColor(Color color);
+    bool activate() const { return m_activate; }
+    void setActivate(bool on);
+
+    int itemIndex() const { return currentIndex(); }
+    void setItemIndex(int index) { setCurrentIndex(index); }
+
+    // Whether the flat frame is drawn now (false while the ordinary 3-D look
+    // shows).
+    bool drawsFlat() const;
+
+    void showPopup() override;
+    void hidePopup() override;
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Where the notifications QComboBox sends come from at the moment.
+    enum class Source { ListKeys, Typing, Silent };
+    struct Dispatch
+    {
+        Source source;
+        bool changed = false;
+    };
+    template<typename Handler>
+    void dispatch(Source source, Handler &&handler);
+    void onActivated();
+    void onTextEdited();
+    QColor systemColor(Color color) const;
+    void paintFlat();
+
+    bool m_flat = true;
+    bool m_showBorder = true;
+    Color m_borderColor = clBtnShadow;
+    bool m_activate = true;
+    bool m_hovered = false;
+    bool m_popupOpen = false;
+    Dispatch *m_dispatch = nullptr;
+};
+
+} // namespace vcl

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QLabel>
+
+namespace vcl {
+
+// A label of plain text, drawn from its top-left corner, in the highlighted
+// text colour while the mouse is over it and in its font colour otherwise.
+class TmxFlatLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit TmxFlatLabel(QWidget *parent = nullptr);
+
+    bool hovered() const { return m_hovered; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_hovered = false;
+};
+
+} // namespace vcl

@@ -1,0 +1,390 @@
+#include "application.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One hand-off through the channel: bind, create or empty, write a line,
+// close. Returns 0 or the error code it raised.
+int writeLine(const QString &path, const QByteArray &line = "4")
+{
+    try {
+        vcl::TextFile file(path);
+        file.Rewrite();
+        file.WriteLn(line);
+        file.Close();
+        return 0;
+    } catch (const vcl::EInOutError &error) {
+        return error.ErrorCode();
+    }
+}
+
+constexpr int childCannotDropPrivileges = 250;
+
+// Runs fn in a child process and returns its result (0 … 255), -1 when the
+// child did not end normally. The child touches no Qt GUI state.
+int inChild(const std::function<int()> &fn)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int result = 255;
+        try {
+            result = fn();
+        } catch (...) {
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Becomes the unprivileged user "nobody" when running as root.
+bool dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::geteuid() != 0;
+}
+
+int openDescriptorCount()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// Another process holding a lock on a file for as long as it lives.
+class LockHolder
+{
+public:
+    enum Kind { Flock, PosixRecord, SharedFlock };
+
+    LockHolder(const QString &path, Kind kind)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            qFatal("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(QFile::encodeName(path).constData(), kind == SharedFlock ? O_RDONLY : O_RDWR);
+            bool locked = fd >= 0;
+            if (locked && kind == PosixRecord) {
+                struct flock record {};
+                record.l_type = F_WRLCK;
+                record.l_whence = SEEK_SET;
+                locked = ::fcntl(fd, F_SETLK, &record) == 0;
+            } else if (locked) {
+                locked = ::flock(fd, kind == SharedFlock ? LOCK_SH : LOCK_EX) == 0;
+            }
+            const char state = locked ? 'L' : 'x';
+            (void)!::write(ready[1], &state, 1);
+            char dummy;
+            (void)!::read(release[0], &dummy, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char state = 0;
+        m_locked = ::read(ready[0], &state, 1) == 1 && state == 'L';
+        ::close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        ::close(m_release);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_locked = false;
+};
+
+} // namespace
+
+class TextFileTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void messages_data();
+    void messages();
+    void errnoCodes_data();
+    void errnoCodes();
+    void writesLineAndReplacesOldContent();
+    void failures_data();
+    void failures();
+    void unwritableFolderForUnprivilegedUser_data();
+    void unwritableFolderForUnprivilegedUser();
+    void lockHeldByAnotherProcess_data();
+    void lockHeldByAnotherProcess();
+    void resourceLimits_data();
+    void resourceLimits();
+    void failedRunsLeaveNoDescriptors();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path(const QString &name) const { return dir->filePath(name); }
+};
+
+void TextFileTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    // Reachable for the unprivileged user of the rows that need one.
+    QVERIFY(QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                   | QFile::ExeOther));
+}
+
+// The message of each code as the error box shows it, full stop included.
+void TextFileTest::messages_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("2") << 2 << u"File not found."_s;
+    QTest::newRow("3") << 3 << u"Invalid filename."_s;
+    QTest::newRow("4") << 4 << u"Too many open files."_s;
+    QTest::newRow("5") << 5 << u"File access denied."_s;
+    QTest::newRow("32") << 32 << u"I/O error 32."_s;
+    QTest::newRow("100") << 100 << u"Read beyond end of file."_s;
+    QTest::newRow("101") << 101 << u"Disk full."_s;
+    QTest::newRow("106") << 106 << u"Invalid numeric input."_s;
+    QTest::newRow("1") << 1 << u"I/O error 1."_s;
+    QTest::newRow("103") << 103 << u"I/O error 103."_s;
+}
+
+void TextFileTest::messages()
+{
+    QFETCH(int, code);
+    QFETCH(QString, shown);
+    const vcl::EInOutError error(code);
+    QCOMPARE(error.ErrorCode(), code);
+    QCOMPARE(vcl::exceptionMessageText(error.message()), shown);
+}
+
+// Errors that the rows below cannot bring about on a test machine.
+void TextFileTest::errnoCodes_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::newRow("read-only file system") << EROFS << 5;
+    QTest::newRow("no space") << ENOSPC << 101;
+    QTest::newRow("quota") << EDQUOT << 101;
+    QTest::newRow("system file table full") << ENFILE << 4;
+    QTest::newRow("not a folder on the way") << ENOTDIR << 3;
+    QTest::newRow("other: its own number") << EAGAIN << EAGAIN;
+}
+
+void TextFileTest::errnoCodes()
+{
+    QFETCH(int, error);
+    QFETCH(int, code);
+    QCOMPARE(vcl::inOutErrorCodeForErrno(error), code);
+}
+
+void TextFileTest::writesLineAndReplacesOldContent()
+{
+    const QString file = path(u"1.txt"_s);
+    QCOMPARE(writeLine(file, "4"), 0);
+    QCOMPARE(contentOf(file), QByteArray("4\r\n"));
+    writeFile(file, "an older and much longer hand-off\r\n");
+    QCOMPARE(writeLine(file, ""), 0);
+    QCOMPARE(contentOf(file), QByteArray("\r\n"));
+}
+
+// Each kind of failure, the code it gives, and that whatever stood at the
+// name (or behind it) is left as it was.
+void TextFileTest::failures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("folder named 1.txt") << u"folder"_s << 5;
+    QTest::newRow("missing folder") << u"missing folder"_s << 3;
+    QTest::newRow("dangling symbolic link") << u"dangling link"_s << 5;
+    QTest::newRow("live symbolic link") << u"live link"_s << 5;
+    QTest::newRow("FIFO") << u"fifo"_s << 5;
+}
+
+void TextFileTest::failures()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QString file = path(u"1.txt"_s);
+    const QString target = path(u"target.txt"_s);
+    if (kind == u"folder")
+        QVERIFY(QDir(dir->path()).mkdir(u"1.txt"_s));
+    else if (kind == u"missing folder")
+        file = path(u"gone/1.txt"_s);
+    else if (kind == u"dangling link")
+        QVERIFY(QFile::link(target, file));
+    else if (kind == u"live link") {
+        writeFile(target, "someone else's file");
+        QVERIFY(QFile::link(target, file));
+    } else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0666), 0);
+
+    QCOMPARE(writeLine(file), code);
+
+    if (kind == u"dangling link")
+        QVERIFY(!QFile::exists(target));
+    if (kind == u"live link")
+        QCOMPARE(contentOf(target), QByteArray("someone else's file"));
+}
+
+// A folder the user may not write to; run as "nobody" when the tests run as
+// root, since root may write anywhere. The writable row shows that the
+// unprivileged user can write at all.
+void TextFileTest::unwritableFolderForUnprivilegedUser_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<int>("code");
+    QTest::newRow("read-only folder") << false << 5;
+    QTest::newRow("writable folder") << true << 0;
+}
+
+void TextFileTest::unwritableFolderForUnprivilegedUser()
+{
+    QFETCH(bool, writable);
+    QFETCH(int, code);
+    const QString folder = path(u"sets"_s);
+    QVERIFY(QDir(dir->path()).mkdir(u"sets"_s));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), writable ? 0777 : 0555), 0);
+    const int result = inChild([&] {
+        if (!dropPrivileges())
+            return childCannotDropPrivileges;
+        return writeLine(folder + u"/1.txt"_s);
+    });
+    if (result == childCannotDropPrivileges)
+        QSKIP("cannot become an unprivileged user here");
+    QCOMPARE(result, code);
+    QCOMPARE(QFile::exists(folder + u"/1.txt"_s), writable);
+}
+
+// A file that another program holds locked is reported as sharing violation
+// 32 and left untouched, also when the other program only reads it under a
+// shared lock; once the lock is gone the file is written.
+void TextFileTest::lockHeldByAnotherProcess_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("flock") << int(LockHolder::Flock);
+    QTest::newRow("POSIX record lock") << int(LockHolder::PosixRecord);
+    QTest::newRow("shared flock of a reader") << int(LockHolder::SharedFlock);
+}
+
+void TextFileTest::lockHeldByAnotherProcess()
+{
+    QFETCH(int, kind);
+    const QString file = path(u"1.txt"_s);
+    writeFile(file, "7\r\n");
+    {
+        const LockHolder holder(file, LockHolder::Kind(kind));
+        QVERIFY(holder.locked());
+        QCOMPARE(writeLine(file, "2"), 32);
+        QCOMPARE(contentOf(file), QByteArray("7\r\n"));
+    }
+    QCOMPARE(writeLine(file, "2"), 0);
+    QCOMPARE(contentOf(file), QByteArray("2\r\n"));
+}
+
+// Limits set in a child process: a file-size limit (with SIGXFSZ ignored, so
+// the write fails instead of the process) and no descriptors left.
+void TextFileTest::resourceLimits_data()
+{
+    QTest::addColumn<int>("resource");
+    QTest::addColumn<int>("code");
+    QTest::newRow("file-size limit") << int(RLIMIT_FSIZE) << 101;
+    QTest::newRow("no descriptors left") << int(RLIMIT_NOFILE) << 4;
+}
+
+void TextFileTest::resourceLimits()
+{
+    QFETCH(int, resource);
+    QFETCH(int, code);
+    const QString file = path(u"1.txt"_s);
+    const int result = inChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        if (resource == RLIMIT_FSIZE) {
+            limit.rlim_cur = limit.rlim_max = 1;
+        } else {
+            // The lowest free descriptor number is the number of descriptors
+            // the process may have.
+            const int lowestFree = ::dup(0);
+            ::close(lowestFree);
+            limit.rlim_cur = limit.rlim_max = rlim_t(lowestFree);
+        }
+        if (::setrlimit(resource, &limit) != 0)
+            return 254;
+        return writeLine(file);
+    });
+    QCOMPARE(result, code);
+}
+
+// Failures after the file was opened (a lock held elsewhere, a write over
+// the size limit) close it again: many failed runs leave the count of open
+// descriptors as it was.
+void TextFileTest::failedRunsLeaveNoDescriptors()
+{
+    const QString file = path(u"1.txt"_s);
+    writeFile(file, "");
+    {
+        const LockHolder holder(file, LockHolder::Flock);
+        QVERIFY(holder.locked());
+        const int before = openDescriptorCount();
+        for (int run = 0; run < 50; ++run)
+            QCOMPARE(writeLine(file), 32);
+        QCOMPARE(openDescriptorCount(), before);
+    }
+    const int result = inChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1, 1};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int before = openDescriptorCount();
+        for (int run = 0; run < 50; ++run) {
+            if (writeLine(file) != 101)
+                return 2;
+        }
+        return openDescriptorCount() == before ? 0 : 1;
+    });
+    QCOMPARE(result, 0);
+}
+
+QTEST_GUILESS_MAIN(TextFileTest)
+
+#include "tst_textfile.moc"

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace vcl {
+
+// Result codes of the classic input/output error.
+namespace ioresult {
+inline constexpr int fileNotFound = 2;
+inline constexpr int invalidFilename = 3;
+inline constexpr int tooManyOpenFiles = 4;
+inline constexpr int fileAccessDenied = 5;
+inline constexpr int sharingViolation = 32;
+inline constexpr int readBeyondEnd = 100;
+inline constexpr int diskFull = 101;
+inline constexpr int invalidNumericInput = 106;
+} // namespace ioresult
+
+// The message of an input/output error code: "File access denied" and the
+// like, "I/O error %d" for a code without a text of its own.
+QString inOutErrorMessage(int code);
+
+// The input/output error code for a Linux error number: refused access, a
+// read-only file system, a folder, FIFO, socket or symbolic link at the
+// name: 5; a missing folder: 3; no descriptors left: 4; no space,
+// quota or file-size limit: 101; any other: the error number itself.
+int inOutErrorCodeForErrno(int error);
+
+// The input/output error of the text channel.
+class EInOutError : public Exception
+{
+public:
+    explicit EInOutError(int errorCode)
+        : Exception(inOutErrorMessage(errorCode))
+        , m_errorCode(errorCode)
+    {
+    }
+
+    int ErrorCode() const { return m_errorCode; }
+
+private:
+    int m_errorCode;
+};
+
+// A text channel bound to a file name (relative names resolve against the
+// current working directory). Every failure raises EInOutError, and the
+// channel releases its descriptor on every path: a failed operation closes
+// it, and so does destruction.
+class TextFile
+{
+public:
+    explicit TextFile(QString fileName);
+    ~TextFile();
+    TextFile(const TextFile &) = delete;
+    TextFile &operator=(const TextFile &) = delete;
+
+    // Opens the file for writing, created if missing and emptied otherwise.
+    // A symbolic link or anything but a plain file at the name is refused
+    // (code 5) and left as it is. The file is locked for writing before it is
+    // emptied: a file another program holds locked is left untouched and
+    // reported with code 32. Other programs may read it until it is closed.
+    void Rewrite();
+    // Writes the bytes (already in the channel's code page), then CR LF.
+    void WriteLn(const QByteArray &line);
+    // Closes the file; its bytes are complete afterwards.
+    void Close();
+
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    [[noreturn]] void fail(int code);
+    void writeAll(const QByteArray &bytes);
+
+    QString m_fileName;
+    int m_fd = -1;
+};
+
+} // namespace vcl
