@@ -5,7 +5,7 @@
 #
 # Builds punctest (and setlaunch, when this tree has it) in their own build
 # folder, and the tools in bench/; then starts the minimal window, punctest and
-# setlaunch in turn, N rounds (default 15, at least 9) after one warm-up round
+# setlaunch in turn, N rounds (default 21, at least 9) after one warm-up round
 # that is not counted, the order rotated every round. For each start it takes
 #   - start-up: from the fork to the program's first top-level window being
 #     mapped on the root window (with a window manager, its frame appearing);
@@ -34,7 +34,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
-runs=${RUNS:-15}
+runs=${RUNS:-21}
 setlaunch=${SETLAUNCH:-}
 punctest=${PUNCTEST:-}
 read -r -a pick_keys <<<"${SETLAUNCH_KEYS:-alt+Down Down Return}"
