@@ -93,7 +93,8 @@ if [ -n "$setlaunch" ]; then
 fi
 
 # --- Measure ----------------------------------------------------------------
-results=$work/results  # lines: NAME key=value...
+results=$work/results  # lines: NAME ROUND key=value...
+round=0
 
 measure() { # NAME: one start of that program
     local name=$1 line
@@ -112,7 +113,7 @@ measure() { # NAME: one start of that program
         tail -n 20 "$log" >&2
         exit 1
     }
-    echo "$name $line" >>"$results"
+    echo "$name $round $line" >>"$results"
 }
 
 programs=(minimal punctest)
@@ -122,7 +123,7 @@ echo "== Measuring: ${programs[*]}; 1 warm-up round, then $runs rounds"
 for name in "${programs[@]}"; do measure "$name"; done
 : >"$results"
 count=${#programs[@]}
-for ((round = 0; round < runs; round++)); do
+for ((round = 1; round <= runs; round++)); do
     for ((i = 0; i < count; i++)); do
         measure "${programs[(i + round) % count]}"
     done
@@ -133,21 +134,35 @@ echo
 # --- Report -----------------------------------------------------------------
 stats() { # NAME KEY: prints "median min max" of that figure
     awk -v name="$1" -v key="$2" '
-        $1 == name { for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == key) print kv[2] } }
-    ' "$results" | sort -g | awk '
+        $1 == name { for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == key) print kv[2] } }
+    ' "$results" | median_range
+}
+median_range() { # [DIGITS] < numbers, one a line: prints "median min max"
+    sort -g | awk -v digits="${1:-1}" '
         { v[NR] = $1 }
         END {
             if (NR == 0) { print "- - -"; exit }
             m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-            printf "%.1f %.1f %.1f\n", m, v[1], v[NR]
+            f = "%." digits "f"
+            printf f " " f " " f "\n", m, v[1], v[NR]
         }'
 }
+# NAME KEY: the median over the rounds of the figure divided by the minimal
+# window's in the same round. Runs next to each other share the machine's
+# state, so this ratio drifts less than the ratio of the two medians.
+paired_ratio() {
+    awk -v name="$1" -v key="$2" '
+        function value(   i, kv) {
+            for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == key) return kv[2] }
+        }
+        $1 == "minimal" { base[$2] = value() }
+        $1 == name { mine[$2] = value() }
+        END { for (r in mine) if (r in base && base[r] > 0) print mine[r] / base[r] }
+    ' "$results" | median_range 2 | cut -d' ' -f1
+}
 mib() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 within() { awk -v r="$1" -v limit="$2" 'BEGIN { exit !(r <= limit) }'; }
 
-read -r base_ms _ _ < <(stats minimal startup_ms)
-read -r base_kb _ _ < <(stats minimal peak_rss_kb)
 
 qt=$(pkg-config --modversion Qt6Core 2>/dev/null || echo "?")
 echo
@@ -162,8 +177,8 @@ for name in minimal punctest setlaunch; do
     read -r ms ms_min ms_max < <(stats "$name" startup_ms)
     read -r kb kb_min kb_max < <(stats "$name" peak_rss_kb)
     read -r cpu _ _ < <(stats "$name" cpu_ms)
-    ms_ratio=$(ratio "$ms" "$base_ms")
-    kb_ratio=$(ratio "$kb" "$base_kb")
+    ms_ratio=$(paired_ratio "$name" startup_ms)
+    kb_ratio=$(paired_ratio "$name" peak_rss_kb)
     label=$name
     [ "$name" = minimal ] && label="minimal window"
     printf '%-15s %30s %7s %30s %7s %8s\n' "$label" "$ms [$ms_min-$ms_max]" "${ms_ratio}x" \
@@ -200,6 +215,8 @@ echo
 echo "Goal: each program within 1.1x the minimal window's start-up and peak memory;" \
     "hand-off under 20 ms."
 printf '  %s\n' "${verdicts[@]}"
+echo "(A ratio is the median, over the rounds, of the program's figure divided by the
+minimal window's in the same round.)"
 if [ "$missed" -eq 0 ] && [ -n "$setlaunch" ]; then
     echo "Goal met."
 elif [ "$missed" -eq 0 ]; then
