@@ -2,6 +2,7 @@
 #include "display.h"
 #include "form1.h"
 #include "icons.h"
+#include "punctest.xpm"
 #include "version.h"
 
 int main(int argc, char *argv[])
@@ -14,7 +15,7 @@ int main(int argc, char *argv[])
     Application.setApplicationVersion(QStringLiteral(PUNCTEST_VERSION));
     Application.setApplicationDisplayName(QStringLiteral(PUNCTEST_DESCRIPTION));
     Application.setDesktopFileName(QStringLiteral("by.school.punctuation.punctest"));
-    Application.setWindowIcon(vcl::pixelArtIcon(QStringLiteral(":/punctest/punctest.xpm")));
+    Application.setWindowIcon(vcl::pixelArtIcon(QImage(punctest_xpm)));
     Application.CreateForm<TForm1>();
     return Application.Run();
 }

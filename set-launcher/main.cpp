@@ -2,6 +2,7 @@
 #include "display.h"
 #include "form1.h"
 #include "icons.h"
+#include "setlaunch.xpm"
 
 int main(int argc, char *argv[])
 {
@@ -11,7 +12,7 @@ int main(int argc, char *argv[])
     Application.Initialize();
     Application.setTitle(QStringLiteral("Карэкцыйныя наборы"));
     Application.setDesktopFileName(QStringLiteral("by.school.punctuation.setlaunch"));
-    Application.setWindowIcon(vcl::pixelArtIcon(QStringLiteral(":/setlaunch/setlaunch.xpm")));
+    Application.setWindowIcon(vcl::pixelArtIcon(QImage(setlaunch_xpm)));
     Application.CreateForm<TForm1>();
     return Application.Run();
 }

@@ -3,8 +3,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
+#include <QFile>
 #include <QStringList>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char **environ;
 
 namespace vcl {
 
@@ -46,8 +53,30 @@ unsigned WinExec(const char *cmdLine, unsigned /*cmdShow*/)
                                         qEnvironmentVariable("PATH"));
     if (program.isEmpty())
         return 2;
-    // No working folder given: the program inherits this process's.
-    return QProcess::startDetached(program, words) ? 33 : 0;
+
+    std::vector<QByteArray> args;
+    args.push_back(QFile::encodeName(program));
+    for (const QString &word : std::as_const(words))
+        args.push_back(word.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    // In a session of its own, so that it outlives this program and its
+    // terminal; no working folder given: it inherits this process's.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return 0;
+    // Nobody waits for the program; a waiter collects its exit status so that
+    // it leaves no zombie behind should this process outlive it.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return 33;
 }
 
 } // namespace vcl

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "exception.h"
 #include "fonts.h"
+#include "icons.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void handlerExceptionShowsBoxAndLoopGoesOn();
     void classicFontHasOriginalMetrics();
     void fontFollowsScreenScale();
+    void pixelArtIconStaysSharp_data();
+    void pixelArtIconStaysSharp();
 };
 
 void ApplicationTest::messageText_data()
@@ -119,6 +122,37 @@ void ApplicationTest::fontFollowsScreenScale()
     } else {
         QCOMPARE(used.family(), QString::fromLatin1(vcl::classicFontFamily));
     }
+}
+
+void ApplicationTest::pixelArtIconStaysSharp_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("own size") << 4 << 4;
+    QTest::newRow("twice") << 8 << 8;
+    QTest::newRow("three times") << 12 << 12;
+    QTest::newRow("between multiples") << 14 << 12;
+}
+
+// Enlarged, every pixel of the picture becomes a block of its own colour: no
+// smoothed in-between colours on high-density screens.
+void ApplicationTest::pixelArtIconStaysSharp()
+{
+    QFETCH(int, requested);
+    QFETCH(int, drawn);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.setPixel(x, y, (x + y) % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    const QIcon icon = vcl::pixelArtIcon(picture);
+    QVERIFY(icon.availableSizes().contains(QSize(4, 4)));
+
+    const QImage shown = icon.pixmap(QSize(requested, requested), 1.0).toImage();
+    QCOMPARE(shown.size(), QSize(drawn, drawn));
+    const int factor = drawn / 4;
+    for (int y = 0; y < drawn; ++y)
+        for (int x = 0; x < drawn; ++x)
+            QCOMPARE(shown.pixel(x, y), picture.pixel(x / factor, y / factor));
 }
 
 int main(int argc, char *argv[])
