@@ -201,10 +201,10 @@ struct key {
     KeyCode code;
 };
 
-static int parse_key(const char *spec, struct key *key)
+static int parse_key(const char *keyName, struct key *key)
 {
     char buf[128];
-    snprintf(buf, sizeof buf, "%s", spec);
+    snprintf(buf, sizeof buf, "%s", keyName);
     key->modifier_count = 0;
     char *save = NULL;
     char *part = strtok_r(buf, "+", &save);
