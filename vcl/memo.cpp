@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vcl {
 
@@ -28,8 +29,34 @@ void TMemo::setColor(Color color)
     viewport()->setBackgroundRole(color == clBtnFace ? QPalette::Window : QPalette::Base);
 }
 
+void TMemo::setText(const QString &text)
+{
+    if (m_shown)
+        setPlainText(text);
+    else
+        m_pendingText = text;
+}
+
+QString TMemo::text() const
+{
+    return m_pendingText ? *m_pendingText : toPlainText();
+}
+
+void TMemo::showEvent(QShowEvent *event)
+{
+    // Pending resize events have been delivered by now: the width is real.
+    if (!m_shown) {
+        m_shown = true;
+        if (m_pendingText)
+            setPlainText(*std::exchange(m_pendingText, std::nullopt));
+    }
+    QPlainTextEdit::showEvent(event);
+}
+
 QStringList TMemo::lines() const
 {
+    if (m_pendingText)
+        return m_pendingText->split(QLatin1Char('\n'));
     QStringList result;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         result << block.text();
@@ -38,7 +65,7 @@ QStringList TMemo::lines() const
 
 void TMemo::setLines(const QStringList &lines)
 {
-    setPlainText(lines.join(QLatin1Char('\n')));
+    setText(lines.join(QLatin1Char('\n')));
 }
 
 int TMemo::contentHeight() const

@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include <optional>
+
 namespace vcl {
 
 // A multi-line text control in the classic memo's manner: its text is a list of
@@ -10,6 +12,10 @@ namespace vcl {
 // width; it shows no scroll bars and draws its text from the top-left corner
 // with no inner margin, so that a line as wide as the control fits it. Tab
 // moves the focus on instead of being typed.
+//
+// Text given before the memo is first shown is kept aside and laid out once,
+// at the memo's real width, when it is shown (before that its size is not in
+// force yet, and laying out at the default width would be done twice).
 class TMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -31,16 +37,22 @@ public:
     void setLines(const QStringList &lines);
 
     // Replaces all lines by the given text.
-    void setText(const QString &text) { setPlainText(text); }
-    QString text() const { return toPlainText(); }
+    void setText(const QString &text);
+    QString text() const;
 
     // Height in pixels that the laid-out text needs at the current width.
     int contentHeight() const;
     // Number of display lines the text is broken into at the current width.
     int visualLineCount() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     Color m_color = clWindow;
+    // Text waiting for the first show.
+    std::optional<QString> m_pendingText;
+    bool m_shown = false;
 };
 
 } // namespace vcl
