@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Stand-in for the exercise program the launcher hands over to. It writes the
  * moment it started (CLOCK_MONOTONIC, nanoseconds) to the file named by

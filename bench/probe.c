@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * startup-probe: starts a program and measures, on the running X display,
  *

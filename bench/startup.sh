@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up figures of the two programs against the smallest Qt Widgets window.
 #
 #   tests/with-x.sh bench/startup.sh [--runs N] [--setlaunch PATH] [--punctest PATH]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixel-icon INPUT OUTPUT.png SIZE
 //
 // Renders a small pixel icon (an XPM drawn for 32 x 32) at SIZE x SIZE by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's picture of punctest after checking, under a virtual
 # display: ./scripts/screenshot.sh [BUILD_DIR]  ->  docs/punctest-checked.png
 set -euo pipefail

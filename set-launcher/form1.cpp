@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 
-#include "codepage.h"
+#include <vcl/codepage.h>
 #include "handoff.h"
-#include "textfile.h"
+#include <vcl/textfile.h>
 #include "ui_form1.h"
 
 TForm1::TForm1(QWidget *parent)

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "form.h"
+#include <vcl/form.h>
 
 #include <memory>
 

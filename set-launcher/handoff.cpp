@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "handoff.h"
 
-#include "application.h"
-#include "winexec.h"
+#include <vcl/application.h>
+#include <vcl/winexec.h>
 
 
 void ExerciseHandOff::startExercise()

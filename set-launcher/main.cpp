@@ -1,7 +1,8 @@
-#include "application.h"
-#include "display.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/application.h>
+#include <vcl/display.h>
 #include "form1.h"
-#include "icons.h"
+#include <vcl/icons.h>
 #include "setlaunch.xpm"
 
 int main(int argc, char *argv[])

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small AT-SPI client for the accessibility tests: starts a program with
 Qt's accessibility bridge on, finds it on the bus and walks its objects the way
 a screen reader does."""

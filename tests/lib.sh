@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for the real-window tests: find windows, read their geometry, fail
 # with a clear message. Sourced by the test scripts.
 

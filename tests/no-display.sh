@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # PROGRAM started with no display at all: one line on stderr that says it needs
 # a graphical display, nothing on stdout, a non-zero exit code, and no abort.
 set -uo pipefail

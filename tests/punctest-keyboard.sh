@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real punctest done with the keyboard alone: the first box has the focus
 # at start, Space ticks it, Tab walks the boxes to "Праверыць!", and Enter
 # checks, which widens the window to show the results.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real punctest in a real window: it opens with the question panel only,
 # a tick and "Праверыць!" at their places widen it in place to show the
 # results, and closing it ends the program with exit code 0.

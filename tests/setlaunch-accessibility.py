@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """setlaunch as a screen reader sees it, read through the AT-SPI bus.
 
     tests/setlaunch-accessibility.py SETLAUNCH

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real setlaunch in a real window, in a temporary working folder, with a
 # stand-in "drill.exe" on PATH that records the folder it started in and the
 # bytes of "1.txt" it found there:

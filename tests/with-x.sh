@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on a fresh virtual X display (Xvfb) with a window manager
 # (openbox), the way a learner's desktop would run it, and tears both down
 # afterwards. The command's exit code is passed on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline: the smallest Qt Widgets program with a window, one label on a
 // plain QWidget, with Qt's default style and font.
 #include <QApplication>

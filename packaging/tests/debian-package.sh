@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, unpacks it into a throwaway root, checks that it
 # holds every program with its menu entry, metainfo and icons, and starts the
 # unpacked punctest on the offscreen platform to see that it opens the font

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree into a throwaway root and validates the menu entry
 # and AppStream metainfo of every program.
 #

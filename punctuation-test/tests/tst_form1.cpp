@@ -1,6 +1,7 @@
-#include "application.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/application.h>
 #include "form1.h"
-#include "memo.h"
+#include <vcl/memo.h>
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,9 +1,10 @@
-#include "application.h"
-#include "flatcombobox.h"
-#include "flatlabel.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/application.h>
+#include <vcl/flatcombobox.h>
+#include <vcl/flatlabel.h>
 #include "form1.h"
 #include "handoff.h"
-#include "textfile.h"
+#include <vcl/textfile.h>
 
 #include <QAbstractItemView>
 #include <QDir>

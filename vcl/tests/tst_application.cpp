@@ -1,7 +1,8 @@
-#include "application.h"
-#include "exception.h"
-#include "fonts.h"
-#include "icons.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/application.h>
+#include <vcl/exception.h>
+#include <vcl/fonts.h>
+#include <vcl/icons.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,6 +1,7 @@
-#include "application.h"
-#include "flatcombobox.h"
-#include "flatlabel.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/application.h>
+#include <vcl/flatcombobox.h>
+#include <vcl/flatlabel.h>
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,5 +1,6 @@
-#include "application.h"
-#include "textfile.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/application.h>
+#include <vcl/textfile.h>
 
 #include <QDir>
 #include <QFile>

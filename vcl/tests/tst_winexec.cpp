@@ -1,4 +1,5 @@
-#include "winexec.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/winexec.h>
 
 #include <QDir>
 #include <QFile>
