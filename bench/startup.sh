@@ -4,9 +4,8 @@
 #
 #   tests/with-x.sh bench/startup.sh [--runs N] [--setlaunch PATH] [--punctest PATH]
 #
-# Builds punctest (and setlaunch, when this tree has it) in their own build
-# folder, and the tools in bench/; then starts the minimal window, punctest and
-# setlaunch in turn, N rounds (default 21, at least 9) after one warm-up round
+# Builds punctest and setlaunch in their own build folder, and the tools in
+# bench/; then starts the minimal window, punctest and setlaunch in turn, N rounds (default 21, at least 9) after one warm-up round
 # that is not counted, the order rotated every round. For each start it takes
 #   - start-up: from the fork to the program's first top-level window being
 #     mapped on the root window (with a window manager, its frame appearing);
@@ -22,8 +21,8 @@
 #
 # Needs a display: run it under tests/with-x.sh (a fresh Xvfb with openbox),
 # or on a desktop. Settings:
-#   --setlaunch PATH (or SETLAUNCH)  the setlaunch to measure, when this tree
-#                                    has none or another build is wanted
+#   --setlaunch PATH (or SETLAUNCH)  another setlaunch build instead of this
+#                                    tree's
 #   --punctest PATH (or PUNCTEST)    another punctest build instead of this
 #                                    tree's, to try a change before making it
 #   SETLAUNCH_KEYS                   the keys that pick a set (default

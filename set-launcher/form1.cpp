@@ -2,23 +2,23 @@
 #include "form1.h"
 
 #include <vcl/codepage.h>
-#include "handoff.h"
+#include "exercisestart.h"
 #include <vcl/textfile.h>
 #include "ui_form1.h"
 
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::TForm1>())
-    , m_handOff(std::make_unique<ExerciseHandOff>())
+    , m_exerciseStart(std::make_unique<ExerciseStart>())
 {
     ui->setupUi(this);
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::setHandOff(std::unique_ptr<ExerciseHandOff> handOff)
+void TForm1::setExerciseStart(std::unique_ptr<ExerciseStart> start)
 {
-    m_handOff = std::move(handOff);
+    m_exerciseStart = std::move(start);
 }
 
 void TForm1::mxFlatComboBox1Change()
@@ -30,6 +30,6 @@ void TForm1::mxFlatComboBox1Change()
     const QByteArray text = vcl::toWindows1251(ui->mxFlatComboBox1->currentText());
     F.WriteLn(text.mid(1, 1));
     F.Close();
-    m_handOff->startExercise();
-    m_handOff->endLauncher();
+    m_exerciseStart->startExercise();
+    m_exerciseStart->endLauncher();
 }

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class ExerciseHandOff;
+class ExerciseStart;
 
 namespace Ui {
 class TForm1;
@@ -22,7 +22,7 @@ public:
     ~TForm1() override;
 
     // Replaces what happens after the hand-off file is written.
-    void setHandOff(std::unique_ptr<ExerciseHandOff> handOff);
+    void setExerciseStart(std::unique_ptr<ExerciseStart> start);
 
 public Q_SLOTS:
     // The combo box's change event: writes the second character of the
@@ -33,5 +33,5 @@ public Q_SLOTS:
 
 private:
     std::unique_ptr<Ui::TForm1> ui;
-    std::unique_ptr<ExerciseHandOff> m_handOff;
+    std::unique_ptr<ExerciseStart> m_exerciseStart;
 };

@@ -33,7 +33,7 @@ client_geometry() {
         END { print x, y, w, h }'
 }
 
-# wait_for_geometry ID EXPECTED [SECONDS]: waits until client_geometry's size
+# wait_for_size ID EXPECTED [SECONDS]: waits until client_geometry's size
 # part ("WIDTH HEIGHT") is EXPECTED.
 wait_for_size() {
     local id=$1 expected=$2 seconds=${3:-10} size

@@ -47,7 +47,7 @@ void TApplication::adoptForm(std::unique_ptr<QWidget> form)
 int TApplication::Run()
 {
     if (m_terminated)
-        return 0;
+        return m_exitCode;
     if (m_mainForm)
         m_mainForm->show();
     return exec();
@@ -58,9 +58,10 @@ void TApplication::Terminate(int exitCode)
     if (m_terminated)
         return;
     m_terminated = true;
+    m_exitCode = exitCode;
     for (auto &form : m_forms)
         form->hide();
-    exit(exitCode);
+    QCoreApplication::exit(exitCode);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

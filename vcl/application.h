@@ -74,6 +74,7 @@ private:
     std::vector<std::unique_ptr<QWidget>> m_forms;
     QPointer<QWidget> m_mainForm;
     bool m_terminated = false;
+    int m_exitCode = 0;
 };
 
 } // namespace vcl

@@ -157,15 +157,9 @@ QColor TmxFlatComboBox::systemColor(Color color) const
 {
     switch (color) {
     case clBtnShadow:
-        return palette().color(QPalette::Dark);
-    case clWindowFrame:
-        return palette().color(QPalette::Shadow);
-    case clBtnFace:
-        return palette().color(QPalette::Button);
-    case clWindow:
         break;
     }
-    return palette().color(QPalette::Base);
+    return palette().color(QPalette::Dark);
 }
 
 void TmxFlatComboBox::paintEvent(QPaintEvent *event)

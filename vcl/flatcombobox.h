@@ -36,8 +36,8 @@ class TmxFlatComboBox : public QComboBox
     Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex)
 
 public:
-    // System colours a border can take.
-    enum Color { clBtnShadow, clWindowFrame, clBtnFace, clWindow };
+    // System colours a border can take (the one the launcher uses).
+    enum Color { clBtnShadow };
     Q_ENUM(Color)
 
     explicit TmxFlatComboBox(QWidget *parent = nullptr);

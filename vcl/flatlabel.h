@@ -14,8 +14,6 @@ class TmxFlatLabel : public QLabel
 public:
     explicit TmxFlatLabel(QWidget *parent = nullptr);
 
-    bool hovered() const { return m_hovered; }
-
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -129,7 +129,7 @@ void TextFile::Rewrite()
 void TextFile::writeAll(const QByteArray &bytes)
 {
     if (m_fd < 0)
-        throw EInOutError(103); // "File not open"
+        throw EInOutError(ioresult::fileNotOpen);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -152,7 +152,7 @@ void TextFile::WriteLn(const QByteArray &line)
 void TextFile::Close()
 {
     if (m_fd < 0)
-        throw EInOutError(103); // "File not open"
+        throw EInOutError(ioresult::fileNotOpen);
     const int fd = m_fd;
     m_fd = -1;
     // The descriptor is released even when close() reports an error, so it is

@@ -17,6 +17,7 @@ inline constexpr int fileAccessDenied = 5;
 inline constexpr int sharingViolation = 32;
 inline constexpr int readBeyondEnd = 100;
 inline constexpr int diskFull = 101;
+inline constexpr int fileNotOpen = 103;
 inline constexpr int invalidNumericInput = 106;
 } // namespace ioresult
 
@@ -68,8 +69,6 @@ public:
     void WriteLn(const QByteArray &line);
     // Closes the file; its bytes are complete afterwards.
     void Close();
-
-    bool isOpen() const { return m_fd >= 0; }
 
 private:
     [[noreturn]] void fail(int code);

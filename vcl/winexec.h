@@ -5,10 +5,9 @@
 
 namespace vcl {
 
-// Show commands of WinExec. X11 has no way to ask an arbitrary program to
+// The show command of WinExec. X11 has no way to ask an arbitrary program to
 // start hidden, so the show command is accepted and not passed on.
 inline constexpr unsigned SW_HIDE = 0;
-inline constexpr unsigned SW_SHOWNORMAL = 1;
 
 // Where a program named on a command line is found: a name with a slash is
 // taken as it is; a bare name is looked for in ownFolder, then in each

@@ -3,7 +3,7 @@
 #include <vcl/flatcombobox.h>
 #include <vcl/flatlabel.h>
 #include "form1.h"
-#include "handoff.h"
+#include "exercisestart.h"
 #include <vcl/textfile.h>
 
 #include <QAbstractItemView>
@@ -42,10 +42,10 @@ struct HandOffLog
 
 // Records the start of the exercise program and the end of the launcher,
 // and what the exercise program would have found.
-class RecordingHandOff : public ExerciseHandOff
+class RecordingStartAndEnd : public ExerciseStart
 {
 public:
-    explicit RecordingHandOff(HandOffLog &log)
+    explicit RecordingStartAndEnd(HandOffLog &log)
         : m_log(log)
     {
     }
@@ -62,7 +62,7 @@ private:
 };
 
 // Records the start only; the launcher really ends.
-class RecordingStart : public ExerciseHandOff
+class RecordingStart : public ExerciseStart
 {
 public:
     explicit RecordingStart(HandOffLog &log)
@@ -118,7 +118,7 @@ void Form1Test::init()
     QVERIFY(QDir::setCurrent(workFolder->path()));
     log = {};
     form = std::make_unique<TForm1>();
-    form->setHandOff(std::make_unique<RecordingHandOff>(log));
+    form->setExerciseStart(std::make_unique<RecordingStartAndEnd>(log));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QApplication::setActiveWindow(form.get());
@@ -317,7 +317,7 @@ void Form1Test::failureShowsBoxAndRetrySucceeds()
 // launcher, the second reaches no handler.
 void Form1Test::twoKeystrokesTogetherStartOnce()
 {
-    form->setHandOff(std::make_unique<RecordingStart>(log));
+    form->setExerciseStart(std::make_unique<RecordingStart>(log));
     combo()->lineEdit()->selectAll();
     for (const QString &key : {u"4"_s, u"6"_s}) {
         QCoreApplication::postEvent(combo(), new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key));

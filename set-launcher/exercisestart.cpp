@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "handoff.h"
+#include "exercisestart.h"
 
 #include <vcl/application.h>
 #include <vcl/winexec.h>
 
 
-void ExerciseHandOff::startExercise()
+void ExerciseStart::startExercise()
 {
     vcl::WinExec("drill.exe", vcl::SW_HIDE);
 }
 
-void ExerciseHandOff::endLauncher()
+void ExerciseStart::endLauncher()
 {
     if (auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance()))
         application->Terminate(0);

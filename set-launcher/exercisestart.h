@@ -4,10 +4,10 @@
 // What follows a written hand-off file: the exercise program is started and
 // the launcher ends. The window calls these; tests put a recorder in their
 // place.
-class ExerciseHandOff
+class ExerciseStart
 {
 public:
-    virtual ~ExerciseHandOff() = default;
+    virtual ~ExerciseStart() = default;
 
     // Starts "drill.exe" hidden, without waiting and without looking at the
     // result.
