@@ -5,8 +5,9 @@
 #   tests/with-x.sh bench/startup.sh [--runs N] [--setlaunch PATH] [--punctest PATH]
 #
 # Builds punctest and setlaunch in their own build folder, and the tools in
-# bench/; then starts the minimal window, punctest and setlaunch in turn, N rounds (default 21, at least 9) after one warm-up round
-# that is not counted, the order rotated every round. For each start it takes
+# bench/; then starts the minimal window, punctest and setlaunch in turn, N
+# rounds (default 21, at least 9) after one warm-up round that is not counted,
+# the order rotated every round. For each start it takes
 #   - start-up: from the fork to the program's first top-level window being
 #     mapped on the root window (with a window manager, its frame appearing);
 #   - peak memory: the program's peak resident set size (wait4's ru_maxrss),
