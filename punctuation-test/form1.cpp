@@ -5,7 +5,7 @@
 
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
-    , ui(std::make_unique<Ui::TForm1>())
+    , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
 

@@ -12,7 +12,7 @@ class TMemo;
 }
 
 namespace Ui {
-class TForm1;
+class Form1;
 }
 
 // The test window: ten sentences with a "Правільна" box each, and the results
@@ -40,5 +40,5 @@ private:
     };
     std::array<Item, 10> items() const;
 
-    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::Form1> ui;
 };

@@ -8,7 +8,7 @@
 class ExerciseStart;
 
 namespace Ui {
-class TForm1;
+class Form1;
 }
 
 // The launcher window: the learner picks one of the seven correction sets and
@@ -32,6 +32,6 @@ public Q_SLOTS:
     void mxFlatComboBox1Change();
 
 private:
-    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::Form1> ui;
     std::unique_ptr<ExerciseStart> m_exerciseStart;
 };

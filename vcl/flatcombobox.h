@@ -26,14 +26,17 @@ namespace vcl {
 class TmxFlatComboBox : public QComboBox
 {
     Q_OBJECT
-    Q_PROPERTY(bool flat READ flat WRITE setFlat)
-    Q_PROPERTY(bool showBorder READ showBorder WRITE setShowBorder)
-    Q_PROPERTY(Color borderColor READ borderColor WRITE setBorderColor)
-    Q_PROPERTY(bool activate READ activate WRITE setActivate)
+    // Declared in the order the window descriptions set them: Qt Designer
+    // writes a widget's properties in declaration order.
+    //
     // The selected list item, -1 for none. Layouts set it in the widget's own
     // settings, before the items get their texts and the field its text, so
     // that the field can show a text while no item is selected.
     Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex)
+    Q_PROPERTY(bool flat READ flat WRITE setFlat)
+    Q_PROPERTY(bool showBorder READ showBorder WRITE setShowBorder)
+    Q_PROPERTY(Color borderColor READ borderColor WRITE setBorderColor)
+    Q_PROPERTY(bool activate READ activate WRITE setActivate)
 
 public:
     // System colours a border can take (the one the launcher uses).

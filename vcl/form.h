@@ -19,9 +19,11 @@ namespace vcl {
 class TForm : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
-    Q_PROPERTY(Position position READ position WRITE setPosition)
+    // In the order the window descriptions set them (Qt Designer writes a
+    // widget's properties in declaration order).
     Q_PROPERTY(QPoint designedPos READ designedPos WRITE setDesignedPos)
+    Q_PROPERTY(Position position READ position WRITE setPosition)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
 
 public:
     enum Position { poDesigned, poScreenCenter };
