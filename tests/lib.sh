@@ -2,6 +2,11 @@
 # Helpers for the real-window tests: find windows, read their geometry, fail
 # with a clear message. Sourced by the test scripts.
 
+# xdotool as the build found it (XDOTOOL), or from PATH.
+xdotool() {
+    command "${XDOTOOL:-xdotool}" "$@"
+}
+
 fail() {
     echo "FAIL: $*" >&2
     exit 1

@@ -1,34 +1,31 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """punctest as a screen reader sees it, read through the AT-SPI bus.
 
     tests/punctest-accessibility.py PUNCTEST
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
-dbus-run-session). Checks that each "Правільна" box describes its sentence,
-that the memos are named "Сказ N" and "Правіла N", and that pressing
-"Праверыць!" tells assistive technology that the results panel appeared.
+dbus-run-session). Checks that the memos are named "Сказ N" and "Правіла N",
+that each "Правільна" box describes its sentence as the memo "Сказ N" shows
+it (read from the running window, the memo's lines run together), and that
+pressing "Праверыць!" tells assistive technology that the results panel
+appeared.
 """
 import sys
 import time
 
 from atspi_client import Atspi, check, failures, find_application, pump, start, stop, walk
 
-SENTENCES = [
-    "За ўсю сваю гісторыю чалавецтва не раз сутыкалася з катастрофамі, нечаканымі, згубнымі з'явамі.",
-    "26 красавіка 1986 года ў 1 гадзіну 23 хвіліны 58 секунд распачалася серыя выбухаў, разбурыўшы рэактар і "
-    "будынак 4-га энергаблока Чарнобыльскай АЭС.",
-    "Чарнобыльская аварыя - самая буйная  тэхнагенная катастрофа ХХ ст. -  падзяліла гісторыю чалавецтва на "
-    "\"дачарнобыльскую\" і \"паслячарнобыльскую\" эпохі.",
-    "На свабоду вырваліся цэзій, стронцый, плутоній - страшныя радыеактыўныя яды.",
-    "Пераносімыя ветрам і дажджамі, яны пакрылі смяртэльным дываном тэрыторыю больш за 100 000 км.",
-    "Аказваецца, радыенукліды ад станцыі пашырыліся далёка за межы Беларусі і Украіны.",
-    "На цэлыя народы паставіў ты крыж, зненавідны наш \"мірны атам\"...",
-    "Выгнаныя бядою са сваіх родных мясцін, людзі праз гады і адлегласці не знаходзяць душэўнай раўнавагі.",
-    "Два дзесяцігоддзі мы збіраем пасеяны ў красавіку 1986-га ўраджай.",
-    "Катастрофы, створаныя рукамі людзей, могуць быць у тысячы разоў страшнейшымі за прыродныя катаклізмы.",
-]
 RESULTS_PANEL = "Праверка выканання заданняў"
+
+
+def memo_text(nodes, name):
+    """The whole text of the memo of that name, "" when there is none."""
+    memo = next((n for n in nodes if n.get_name() == name), None)
+    if memo is None:
+        return ""
+    return Atspi.Text.get_text(memo, 0, Atspi.Text.get_character_count(memo))
+
 
 def main():
     process = start(sys.argv[1])
@@ -41,12 +38,14 @@ def main():
         boxes = [n for n in nodes if n.get_role() == Atspi.Role.CHECK_BOX]
         check([b.get_name() for b in boxes] == ["Правільна"] * 10,
               f"check box names: {[b.get_name() for b in boxes]}")
-        check([b.get_description() for b in boxes] == SENTENCES,
-              f"check box descriptions: {[b.get_description() for b in boxes]}")
         names = {n.get_name() for n in nodes}
         for number in range(1, 11):
             check(f"Сказ {number}" in names, f"no memo named Сказ {number}")
             check(f"Правіла {number}" in names, f"no memo named Правіла {number}")
+        sentences = [memo_text(nodes, f"Сказ {number}").replace("\n", "") for number in range(1, 11)]
+        check(all(sentences), f"sentences shown: {sentences}")
+        check([b.get_description() for b in boxes] == sentences,
+              f"check box descriptions: {[b.get_description() for b in boxes]}, sentences: {sentences}")
 
         shown = []
 

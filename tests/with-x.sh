@@ -6,7 +6,8 @@
 #
 #   tests/with-x.sh COMMAND [ARGS...]
 #
-# WITH_X_SCREEN sets the screen's geometry (default 1280x1024x24).
+# WITH_X_SCREEN sets the screen's geometry (default 1280x1024x24). XVFB and
+# OPENBOX name the programs to use (the build finds them; default: from PATH).
 set -uo pipefail
 
 work=$(mktemp -d)
@@ -23,7 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "${WITH_X_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
+"${XVFB:-Xvfb}" -displayfd 3 -screen 0 "${WITH_X_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 200); do
@@ -38,7 +39,7 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-openbox --sm-disable >"$work/wm.log" 2>&1 &
+"${OPENBOX:-openbox}" --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
 # The window manager is ready once it has claimed the root window.
 for _ in $(seq 200); do

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <vcl/application.h>
 #include "form1.h"
 #include <vcl/memo.h>
+
+#include <support/controls.h>
+#include <support/testmain.h>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -44,10 +46,7 @@ private:
     template<typename T>
     T *control(const QString &name) const
     {
-        auto *widget = form->findChild<T *>(name);
-        if (!widget)
-            qFatal("no control %s", qPrintable(name));
-        return widget;
+        return support::control<T>(form.get(), name);
     }
     QCheckBox *answerBox(int item) const { return control<QCheckBox>(u"CheckBox%1"_s.arg(item)); }
     vcl::TMemo *sentenceMemo(int item) const { return control<vcl::TMemo>(u"Memo%1"_s.arg(item)); }
@@ -234,12 +233,6 @@ void Form1Test::captionsFit()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    vcl::TApplication app(argc, argv);
-    app.Initialize();
-    Form1Test test;
-    return QTest::qExec(&test, argc, argv);
-}
+SUPPORT_TEST_MAIN(Form1Test)
 
 #include "tst_form1.moc"

@@ -1,81 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <vcl/application.h>
 #include <vcl/flatcombobox.h>
 #include <vcl/flatlabel.h>
 #include "form1.h"
-#include "exercisestart.h"
-#include <vcl/textfile.h>
+
+#include <support/application.h>
+#include <support/controls.h>
+#include <support/handoffrecorder.h>
+#include <support/testmain.h>
 
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString title = u"Карэкцыйныя наборы"_s;
-
-QByteArray handOffFile()
-{
-    QFile file(u"1.txt"_s);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
-}
-
-// What the window did after writing the hand-off file.
-struct HandOffLog
-{
-    int starts = 0;
-    int ends = 0;
-    QByteArray fileAtStart;
-    QString folderAtStart;
-};
-
-// Records the start of the exercise program and the end of the launcher,
-// and what the exercise program would have found.
-class RecordingStartAndEnd : public ExerciseStart
-{
-public:
-    explicit RecordingStartAndEnd(HandOffLog &log)
-        : m_log(log)
-    {
-    }
-    void startExercise() override
-    {
-        ++m_log.starts;
-        m_log.fileAtStart = handOffFile();
-        m_log.folderAtStart = QDir::currentPath();
-    }
-    void endLauncher() override { ++m_log.ends; }
-
-private:
-    HandOffLog &m_log;
-};
-
-// Records the start only; the launcher really ends.
-class RecordingStart : public ExerciseStart
-{
-public:
-    explicit RecordingStart(HandOffLog &log)
-        : m_log(log)
-    {
-    }
-    void startExercise() override { ++m_log.starts; }
-
-private:
-    HandOffLog &m_log;
-};
-
-} // namespace
+using support::HandOffRecorder;
+using support::handOffFile;
 
 class Form1Test : public QObject
 {
@@ -99,15 +43,15 @@ private Q_SLOTS:
     void twoKeystrokesTogetherStartOnce();
 
 private:
-    vcl::TmxFlatComboBox *combo() const { return form->findChild<vcl::TmxFlatComboBox *>(u"mxFlatComboBox1"_s); }
-    vcl::TmxFlatLabel *label() const { return form->findChild<vcl::TmxFlatLabel *>(u"mxFlatLabel1"_s); }
+    vcl::TmxFlatComboBox *combo() const { return support::control<vcl::TmxFlatComboBox>(form.get(), u"mxFlatComboBox1"_s); }
+    vcl::TmxFlatLabel *label() const { return support::control<vcl::TmxFlatLabel>(form.get(), u"mxFlatLabel1"_s); }
     void pick(int index);
     void type(const QString &character);
 
     QString startFolder;
     std::unique_ptr<QTemporaryDir> workFolder;
     std::unique_ptr<TForm1> form;
-    HandOffLog log;
+    support::HandOffLog log;
 };
 
 void Form1Test::init()
@@ -118,7 +62,7 @@ void Form1Test::init()
     QVERIFY(QDir::setCurrent(workFolder->path()));
     log = {};
     form = std::make_unique<TForm1>();
-    form->setExerciseStart(std::make_unique<RecordingStartAndEnd>(log));
+    form->setExerciseStart(std::make_unique<HandOffRecorder>(log));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QApplication::setActiveWindow(form.get());
@@ -283,24 +227,9 @@ void Form1Test::bytesWritten()
 // next change hands off.
 void Form1Test::failureShowsBoxAndRetrySucceeds()
 {
-    auto *app = qobject_cast<vcl::TApplication *>(qApp);
     QVERIFY(QDir().mkdir(u"1.txt"_s));
-    QString caption, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, form.get(), [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            caption = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
     pick(2);
-    QCOMPARE(raised.count(), 1);
-    QCOMPARE(caption, title);
-    QCOMPARE(text, u"File access denied."_s);
-    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(support::application()->takeErrorTexts(), QStringList{u"File access denied."_s});
     QCOMPARE(log.starts, 0);
     QCOMPARE(log.ends, 0);
     QVERIFY(form->isVisible());
@@ -308,7 +237,7 @@ void Form1Test::failureShowsBoxAndRetrySucceeds()
 
     QVERIFY(QDir().rmdir(u"1.txt"_s));
     pick(2);
-    QCOMPARE(raised.count(), 1);
+    QCOMPARE(support::application()->takeErrorTexts(), QStringList{});
     QCOMPARE(log.starts, 1);
     QCOMPARE(log.fileAtStart, QByteArray("3\r\n"));
 }
@@ -317,7 +246,7 @@ void Form1Test::failureShowsBoxAndRetrySucceeds()
 // launcher, the second reaches no handler.
 void Form1Test::twoKeystrokesTogetherStartOnce()
 {
-    form->setExerciseStart(std::make_unique<RecordingStart>(log));
+    form->setExerciseStart(std::make_unique<HandOffRecorder>(log, HandOffRecorder::LauncherEnd::Real));
     combo()->lineEdit()->selectAll();
     for (const QString &key : {u"4"_s, u"6"_s}) {
         QCoreApplication::postEvent(combo(), new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key));
@@ -327,16 +256,9 @@ void Form1Test::twoKeystrokesTogetherStartOnce()
     QCOMPARE(log.starts, 1);
     QCOMPARE(handOffFile(), QByteArray("\r\n"));
     QCOMPARE(combo()->currentText(), u"4"_s);
-    QVERIFY(qobject_cast<vcl::TApplication *>(qApp)->isTerminated());
+    QVERIFY(support::application()->isTerminated());
 }
 
-int main(int argc, char *argv[])
-{
-    vcl::TApplication app(argc, argv);
-    app.Initialize();
-    app.setTitle(title);
-    Form1Test test;
-    return QTest::qExec(&test, argc, argv);
-}
+SUPPORT_TEST_MAIN(Form1Test)
 
 #include "tst_form1.moc"

@@ -4,6 +4,9 @@
 #include <vcl/fonts.h>
 #include <vcl/icons.h>
 
+#include <support/application.h>
+#include <support/testmain.h>
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -11,7 +14,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -50,12 +52,12 @@ void ApplicationTest::messageText()
     QCOMPARE(vcl::exceptionMessageText(message), shown);
 }
 
-// An exception thrown by a click handler is reported in an error box captioned
-// with the application title, and the event loop goes on afterwards.
+// An exception thrown by a click handler is reported in the real error box,
+// captioned with the application title, and the event loop goes on
+// afterwards.
 void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
 {
-    auto *app = qobject_cast<vcl::TApplication *>(qApp);
-    QVERIFY(app);
+    auto *app = support::application();
     app->setTitle(u"Карэкцыйныя наборы"_s);
 
     QWidget window;
@@ -68,34 +70,23 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QString caption, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    auto closeBox = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        caption = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        box->button(QMessageBox::Ok)->click();
-    };
+    support::RealErrorBoxes boxes;
     QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
-    QTimer::singleShot(0, &window, closeBox);
     QTest::mouseClick(&button, Qt::LeftButton);
 
     QCOMPARE(raised.count(), 1);
-    QCOMPARE(caption, u"Карэкцыйныя наборы"_s);
-    QCOMPARE(text, u"File access denied."_s);
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    const QList<support::ErrorBox> shown = boxes.take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].caption, u"Карэкцыйныя наборы"_s);
+    QCOMPARE(shown[0].text, u"File access denied."_s);
+    QCOMPARE(shown[0].icon, QMessageBox::Critical);
+    QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     // Back in the loop: the next click reaches the handler again.
-    QTimer::singleShot(0, &window, closeBox);
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
     QCOMPARE(raised.count(), 2);
+    QCOMPARE(boxes.take().size(), 1);
 }
 
 // The windows are laid out for the classic 8-point dialog font: its label
@@ -156,12 +147,6 @@ void ApplicationTest::pixelArtIconStaysSharp()
             QCOMPARE(shown.pixel(x, y), picture.pixel(x / factor, y / factor));
 }
 
-int main(int argc, char *argv[])
-{
-    vcl::TApplication app(argc, argv);
-    app.Initialize();
-    ApplicationTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SUPPORT_TEST_MAIN(ApplicationTest)
 
 #include "tst_application.moc"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <vcl/application.h>
 #include <vcl/flatcombobox.h>
 #include <vcl/flatlabel.h>
+
+#include <support/testmain.h>
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -258,12 +259,6 @@ void FlatControlsTest::labelHighlightsWhileHovered()
     QVERIFY(pixels(blue) > 50);
 }
 
-int main(int argc, char *argv[])
-{
-    vcl::TApplication app(argc, argv);
-    app.Initialize();
-    FlatControlsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SUPPORT_TEST_MAIN(FlatControlsTest)
 
 #include "tst_flatcontrols.moc"

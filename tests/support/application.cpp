@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "application.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include <utility>
+
+namespace support {
+
+Application::Application(int &argc, char **argv)
+    : vcl::TApplication(argc, argv)
+{
+}
+
+QStringList Application::takeErrorTexts()
+{
+    return std::exchange(m_errorTexts, {});
+}
+
+void Application::showException(const QString &text)
+{
+    if (m_realBoxes) {
+        vcl::TApplication::showException(text);
+        return;
+    }
+    m_errorTexts.append(text);
+}
+
+Application *application()
+{
+    return static_cast<Application *>(qApp);
+}
+
+RealErrorBoxes::RealErrorBoxes()
+{
+    application()->m_realBoxes = true;
+    qApp->installEventFilter(this);
+}
+
+RealErrorBoxes::~RealErrorBoxes()
+{
+    qApp->removeEventFilter(this);
+    application()->m_realBoxes = false;
+}
+
+QList<ErrorBox> RealErrorBoxes::take()
+{
+    return std::exchange(m_shown, {});
+}
+
+bool RealErrorBoxes::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *box = qobject_cast<QMessageBox *>(watched);
+    if (box && event->type() == QEvent::Show) {
+        m_shown.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        // Answered once the box's own event loop runs.
+        QMetaObject::invokeMethod(
+            box,
+            [box = QPointer<QMessageBox>(box)] {
+                if (!box)
+                    return;
+                if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                    ok->click();
+                else
+                    box->reject();
+            },
+            Qt::QueuedConnection);
+    }
+    return false;
+}
+
+} // namespace support

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "testmain.h"
+
+#include "application.h"
+#include "controls.h"
+
+#include <QTest>
+
+namespace support {
+
+int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest)
+{
+    Application app(argc, argv);
+    app.Initialize();
+    int result = 0;
+    {
+        const std::unique_ptr<QObject> test = createTest();
+        result = QTest::qExec(test.get(), argc, argv);
+    }
+    // Widgets go before the application object.
+    releaseStandIns();
+    return result;
+}
+
+} // namespace support

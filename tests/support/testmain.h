@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace support {
+
+// Starts the application object as the programs do (support::Application,
+// initialised), creates the test object and runs its test functions.
+int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest);
+
+} // namespace support
+
+// The main() of an in-process test of the class TestClass.
+#define SUPPORT_TEST_MAIN(TestClass)                                                        \
+    int main(int argc, char *argv[])                                                        \
+    {                                                                                       \
+        return support::runTests(argc, argv, [] { return std::make_unique<TestClass>(); }); \
+    }

@@ -1,0 +1,112 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Kinds of tests, each a CTest label, and the programs each kind needs:
+#
+#   unit     in-process Qt Test executables on Qt's offscreen platform
+#   window   the real programs in real windows on a virtual display (Xvfb
+#            with openbox), driven with xdotool and pictured with import
+#   a11y     the real programs as a screen reader sees them over AT-SPI,
+#            read by a Python client on a private D-Bus session
+#   package  the installed files and the Debian package, with their checkers
+#
+# `ctest -L unit` runs the quick ones. A kind whose programs are missing is
+# named at configure time with what is missing; its tests are registered but
+# disabled, so ctest lists them as not run.
+
+set(TEST_KIND_unit_MISSING)
+
+# test_kind_needs(KIND PROGRAM...): finds the programs a kind of test needs
+# (each into the cache variable NAME_EXECUTABLE, e.g. DBUS_RUN_SESSION_EXECUTABLE)
+# and notes those that are missing.
+function(test_kind_needs kind)
+    set(missing ${TEST_KIND_${kind}_MISSING})
+    foreach(program IN LISTS ARGN)
+        string(MAKE_C_IDENTIFIER "${program}" id)
+        string(TOUPPER "${id}" id)
+        find_program(${id}_EXECUTABLE ${program})
+        if(NOT ${id}_EXECUTABLE)
+            list(APPEND missing ${program})
+        endif()
+    endforeach()
+    set(TEST_KIND_${kind}_MISSING ${missing} PARENT_SCOPE)
+endfunction()
+
+test_kind_needs(window Xvfb openbox xdotool xprop xwininfo import)
+
+set(TEST_KIND_a11y_MISSING ${TEST_KIND_window_MISSING})
+test_kind_needs(a11y dbus-run-session)
+# The screen-reader client needs a Python 3 with the AT-SPI bindings, which
+# Debian installs for its own Python: an interpreter earlier on PATH without
+# them (a virtual environment, say) is passed over.
+function(python_with_atspi result candidate)
+    execute_process(
+        COMMAND ${candidate} -c "import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi"
+        RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(NOT status EQUAL 0)
+        set(${result} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+find_program(PYTHON3_WITH_ATSPI python3 VALIDATOR python_with_atspi)
+if(PYTHON3_WITH_ATSPI AND NOT Python3_EXECUTABLE)
+    set(Python3_EXECUTABLE ${PYTHON3_WITH_ATSPI})
+endif()
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_Interpreter_FOUND)
+    list(APPEND TEST_KIND_a11y_MISSING python3)
+elseif(NOT PYTHON3_WITH_ATSPI)
+    list(APPEND TEST_KIND_a11y_MISSING "a Python 3 with the AT-SPI bindings (gi, Atspi 2.0)")
+endif()
+
+test_kind_needs(package dpkg-deb file desktop-file-validate appstreamcli)
+
+set(runnable unit)
+foreach(kind window a11y package)
+    if(TEST_KIND_${kind}_MISSING)
+        list(JOIN TEST_KIND_${kind}_MISSING ", " missing)
+        message(WARNING "The ${kind} tests cannot run here: not found: ${missing}. "
+                        "They are registered but disabled; ./dev test installs what they need.")
+    else()
+        list(APPEND runnable ${kind})
+    endif()
+endforeach()
+list(JOIN runnable ", " runnable)
+message(STATUS "Tests that can run here: ${runnable}")
+
+# The tools as the test scripts use them (tests/with-x.sh, tests/lib.sh).
+set(TEST_TOOL_ENVIRONMENT
+    "XVFB=${XVFB_EXECUTABLE}" "OPENBOX=${OPENBOX_EXECUTABLE}" "XDOTOOL=${XDOTOOL_EXECUTABLE}")
+
+# set_test_kind(KIND TEST...): labels the tests with their kind, gives them
+# the tools found above, and disables them when their kind cannot run here.
+function(set_test_kind kind)
+    if(NOT kind MATCHES "^(unit|window|a11y|package)$")
+        message(FATAL_ERROR "unknown test kind ${kind}")
+    endif()
+    set_tests_properties(${ARGN} PROPERTIES LABELS ${kind})
+    if(NOT kind STREQUAL "unit")
+        set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT ${TEST_TOOL_ENVIRONMENT})
+    endif()
+    if(TEST_KIND_${kind}_MISSING)
+        set_tests_properties(${ARGN} PROPERTIES DISABLED TRUE)
+    endif()
+endfunction()
+
+# add_unit_test(NAME TARGET): runs a Qt Test executable on Qt's offscreen
+# platform.
+function(add_unit_test name target)
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_test_kind(unit ${name})
+endfunction()
+
+# add_window_test(NAME TARGET): runs a Qt Test executable of a window on Qt's
+# offscreen platform, once at the normal scale and once on screens scaled to
+# 1.5, 2 and 3, where the layout must hold just the same.
+function(add_window_test name target)
+    add_unit_test(${name} ${target})
+    foreach(scale 1.5 2 3)
+        add_test(NAME ${name}.scale-${scale} COMMAND ${target})
+        set_tests_properties(${name}.scale-${scale} PROPERTIES ENVIRONMENT
+            "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=${scale};QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough")
+        set_test_kind(unit ${name}.scale-${scale})
+    endforeach()
+endfunction()
