@@ -9,7 +9,8 @@
 #  - a hand-off that fails (a folder named "1.txt") shows the error box,
 #    starts nothing and keeps the launcher open; once the folder is gone,
 #    picking again hands off;
-#  - a key typed at start, with no click first, hands off;
+#  - a key typed at start, with no click first, replaces the selected text
+#    and hands off;
 #  - the keyboard alone opens the list and picks a set.
 #
 #   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
@@ -157,15 +158,16 @@ rmdir "$work/fail/1.txt"
 pick 2
 expect_handoff "$work/fail" 320d0a "the retry"
 
-# 4. The field has the focus at start: one typed key hands off, with the
-#    text it leaves ("№15": its second character is "1").
+# 4. The field has the focus at start with its text selected: one typed key
+#    replaces it and hands off the text it leaves ("5": no second character,
+#    so the line is empty).
 rm -f "$work/records"/start.*
 mkdir "$work/type"
 start "$work/type"
 xdotool mousemove --window "$id" 150 16
 shot hovered
 xdotool key --clearmodifiers 5
-expect_handoff "$work/type" 310d0a "a typed 5"
+expect_handoff "$work/type" 0d0a "a typed 5"
 
 # 5. The keyboard alone: Alt+Down opens the list, Home and Down move to
 #    "№3", Enter picks it.
