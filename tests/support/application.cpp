@@ -54,13 +54,15 @@ bool RealErrorBoxes::eventFilter(QObject *watched, QEvent *event)
 {
     auto *box = qobject_cast<QMessageBox *>(watched);
     if (box && event->type() == QEvent::Show) {
-        m_shown.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
-        // Answered once the box's own event loop runs.
+        // Read and answered once the box's own event loop runs, when it has
+        // taken its final size.
         QMetaObject::invokeMethod(
             box,
-            [box = QPointer<QMessageBox>(box)] {
+            [this, box = QPointer<QMessageBox>(box)] {
                 if (!box)
                     return;
+                m_shown.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->size(),
+                                box->minimumSize(), box->maximumSize(), box->windowFlags()});
                 if (QAbstractButton *ok = box->button(QMessageBox::Ok))
                     ok->click();
                 else

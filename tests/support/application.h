@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@ struct ErrorBox
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QSize size;
+    QSize minimumSize;
+    QSize maximumSize;
+    Qt::WindowFlags flags;
 };
 
 // The programs' application object, with its error box answered at once: the
@@ -45,8 +50,8 @@ private:
 Application *application();
 
 // While it lives, the application shows its real error box; each one is
-// answered with OK as soon as it is on screen, after its caption, icon, text
-// and buttons have been recorded. When no box appears, nothing waits.
+// answered with OK as soon as it is on screen and its event loop runs, after
+// what it shows has been recorded. When no box appears, nothing waits.
 class RealErrorBoxes : public QObject
 {
 public:

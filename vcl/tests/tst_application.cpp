@@ -3,6 +3,7 @@
 #include <vcl/exception.h>
 #include <vcl/fonts.h>
 #include <vcl/icons.h>
+#include <vcl/messagebox.h>
 
 #include <support/application.h>
 #include <support/testmain.h>
@@ -77,10 +78,18 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     QCOMPARE(raised.count(), 1);
     const QList<support::ErrorBox> shown = boxes.take();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].caption, u"Карэкцыйныя наборы"_s);
-    QCOMPARE(shown[0].text, u"File access denied."_s);
-    QCOMPARE(shown[0].icon, QMessageBox::Critical);
-    QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    const support::ErrorBox &box = shown[0];
+    QCOMPARE(box.caption, u"Карэкцыйныя наборы"_s);
+    QCOMPARE(box.text, u"File access denied."_s);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // Wide enough for its whole caption beside the title bar's buttons, of
+    // fixed size, and closed only (no minimise or maximise).
+    QVERIFY2(box.size.width() >= vcl::captionRoom(box.caption),
+             qPrintable(u"%1 < %2"_s.arg(box.size.width()).arg(vcl::captionRoom(box.caption))));
+    QCOMPARE(box.minimumSize, box.maximumSize);
+    QVERIFY(box.flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!box.flags.testAnyFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     // Back in the loop: the next click reaches the handler again.
     QTest::mouseClick(&button, Qt::LeftButton);
