@@ -125,7 +125,6 @@ void TApplication::handleException(std::exception_ptr error)
 
 void TApplication::showException(const QString &text)
 {
-    Q_EMIT exceptionRaised(text);
     TMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
     box.setObjectName(QStringLiteral("exceptionBox"));
     box.exec();

@@ -60,10 +60,6 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-Q_SIGNALS:
-    // Emitted with the shown text right before the error box opens.
-    void exceptionRaised(const QString &text);
-
 protected:
     // Shows the error box for an exception that left an event handler.
     virtual void showException(const QString &message);

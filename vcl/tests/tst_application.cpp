@@ -13,7 +13,6 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -72,10 +71,8 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     support::RealErrorBoxes boxes;
-    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
     QTest::mouseClick(&button, Qt::LeftButton);
 
-    QCOMPARE(raised.count(), 1);
     const QList<support::ErrorBox> shown = boxes.take();
     QCOMPARE(shown.size(), 1);
     const support::ErrorBox &box = shown[0];
@@ -94,7 +91,6 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     // Back in the loop: the next click reaches the handler again.
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
-    QCOMPARE(raised.count(), 2);
     QCOMPARE(boxes.take().size(), 1);
 }
 
