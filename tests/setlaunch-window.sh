@@ -63,7 +63,7 @@ shot() {
 start() {
     (cd "$1" && exec "${2:-$setlaunch}") &
     pid=$!
-    id=$(wait_for_window "$title") || fail "the launcher window did not appear"
+    id=$(wait_for_window "$title") || fail "the launcher window did not appear (started in $1)"
     size=$(wait_for_size "$id" "187 29") || fail "client area is $size, not 187 29"
     xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
 }
