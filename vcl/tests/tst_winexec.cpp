@@ -266,35 +266,41 @@ void WinExecTest::programFolder()
 
 void WinExecTest::start_data()
 {
-    // Each row: what is placed as "drill.exe" and as "wine" in the one
-    // folder on PATH, the outcome, and the errno of a refused start; a
-    // started program records who ran, the folder it ran in, and the
-    // arguments ("" when nothing ran).
+    // Each row: what is placed as "drill.exe" (its bytes and whether it has
+    // its run bit) and as "wine" in the one folder on PATH, the outcome, and
+    // the errno of a refused start; a started program records who ran, the
+    // folder it ran in, and the arguments ("" when nothing ran).
     QTest::addColumn<QByteArray>("drill");
+    QTest::addColumn<bool>("runBit");
     QTest::addColumn<QByteArray>("wine");
     QTest::addColumn<vcl::StartResult::Outcome>("outcome");
     QTest::addColumn<int>("error");
     QTest::addColumn<QByteArray>("ran");
     const QByteArray windows = windowsHeaders();
     const QByteArray text = "a plain text\n";
-    QTest::newRow("nothing there") << QByteArray() << QByteArray() << vcl::StartResult::NotFound << 0 << QByteArray();
-    QTest::newRow("Linux program") << recorder("drill") << QByteArray() << vcl::StartResult::Started << 0
-                                   << QByteArray("drill");
+    QTest::newRow("nothing there")
+        << QByteArray() << false << QByteArray() << vcl::StartResult::NotFound << 0 << QByteArray();
+    QTest::newRow("Linux program")
+        << recorder("drill") << true << QByteArray() << vcl::StartResult::Started << 0 << QByteArray("drill");
     QTest::newRow("Windows program without Wine")
-        << windows << QByteArray() << vcl::StartResult::NeedsWine << 0 << QByteArray();
+        << windows << false << QByteArray() << vcl::StartResult::NeedsWine << 0 << QByteArray();
     QTest::newRow("Windows program through Wine")
-        << windows << recorder("wine") << vcl::StartResult::Started << 0 << QByteArray("wine");
+        << windows << false << recorder("wine") << vcl::StartResult::Started << 0 << QByteArray("wine");
+    // Through Wine even where the system might start it by itself.
+    QTest::newRow("Windows program with its run bit through Wine")
+        << windows << true << recorder("wine") << vcl::StartResult::Started << 0 << QByteArray("wine");
     QTest::newRow("Wine that the system refuses")
-        << windows << text << vcl::StartResult::Refused << ENOEXEC << QByteArray();
+        << windows << false << text << vcl::StartResult::Refused << ENOEXEC << QByteArray();
     QTest::newRow("Linux program the system refuses")
-        << text << recorder("wine") << vcl::StartResult::Refused << ENOEXEC << QByteArray();
+        << text << true << recorder("wine") << vcl::StartResult::Refused << ENOEXEC << QByteArray();
 }
 
 // WinExec in a working folder, with the search path holding one folder of
-// stand-ins: the Windows program lies there without its run bit.
+// stand-ins.
 void WinExecTest::start()
 {
     QFETCH(QByteArray, drill);
+    QFETCH(bool, runBit);
     QFETCH(QByteArray, wine);
     QFETCH(vcl::StartResult::Outcome, outcome);
     QFETCH(int, error);
@@ -302,7 +308,7 @@ void WinExecTest::start()
     const QByteArray bin = base + "bin", work = base + "work", record = base + "record";
     QVERIFY(::mkdir(bin.constData(), 0755) == 0 && ::mkdir(work.constData(), 0755) == 0);
     if (!drill.isEmpty())
-        QVERIFY(writeFile(bin + "/drill.exe", drill, drill.startsWith("MZ") ? 0644 : 0755));
+        QVERIFY(writeFile(bin + "/drill.exe", drill, runBit ? 0755 : 0644));
     if (!wine.isEmpty())
         QVERIFY(writeFile(bin + "/wine", wine, 0755));
     qputenv("PATH", bin);
