@@ -14,11 +14,11 @@
 
 set(TEST_KIND_unit_MISSING)
 
-# test_kind_needs(KIND PROGRAM...): finds the programs a kind of test needs
-# (each into the cache variable NAME_EXECUTABLE, e.g. DBUS_RUN_SESSION_EXECUTABLE)
-# and notes those that are missing.
-function(test_kind_needs kind)
-    set(missing ${TEST_KIND_${kind}_MISSING})
+# find_test_programs(MISSING PROGRAM...): finds programs that tests need,
+# each into the cache variable NAME_EXECUTABLE (dbus-run-session into
+# DBUS_RUN_SESSION_EXECUTABLE), and sets MISSING to those not found.
+function(find_test_programs result)
+    set(missing)
     foreach(program IN LISTS ARGN)
         string(MAKE_C_IDENTIFIER "${program}" id)
         string(TOUPPER "${id}" id)
@@ -27,7 +27,14 @@ function(test_kind_needs kind)
             list(APPEND missing ${program})
         endif()
     endforeach()
-    set(TEST_KIND_${kind}_MISSING ${missing} PARENT_SCOPE)
+    set(${result} ${missing} PARENT_SCOPE)
+endfunction()
+
+# test_kind_needs(KIND PROGRAM...): what a kind of test needs; notes what is
+# missing.
+function(test_kind_needs kind)
+    find_test_programs(missing ${ARGN})
+    set(TEST_KIND_${kind}_MISSING ${TEST_KIND_${kind}_MISSING} ${missing} PARENT_SCOPE)
 endfunction()
 
 test_kind_needs(window Xvfb openbox xdotool xprop xwininfo import)
@@ -75,19 +82,30 @@ message(STATUS "Tests that can run here: ${runnable}")
 set(TEST_TOOL_ENVIRONMENT
     "XVFB=${XVFB_EXECUTABLE}" "OPENBOX=${OPENBOX_EXECUTABLE}" "XDOTOOL=${XDOTOOL_EXECUTABLE}")
 
-# set_test_kind(KIND TEST...): labels the tests with their kind, gives them
-# the tools found above, and disables them when their kind cannot run here.
+# set_test_kind(KIND TEST... [NEEDS PROGRAM...]): labels the tests with their
+# kind, gives them the tools found above, and disables them when their kind
+# cannot run here, or when a program that only these tests need is missing
+# (named at configure time).
 function(set_test_kind kind)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS")
+    set(tests ${arg_UNPARSED_ARGUMENTS})
     if(NOT kind MATCHES "^(unit|window|a11y|package)$")
         message(FATAL_ERROR "unknown test kind ${kind}")
     endif()
-    set_tests_properties(${ARGN} PROPERTIES LABELS ${kind})
-    set_property(GLOBAL APPEND PROPERTY TESTS_WITH_KIND ${ARGN})
+    set_tests_properties(${tests} PROPERTIES LABELS ${kind})
+    set_property(GLOBAL APPEND PROPERTY TESTS_WITH_KIND ${tests})
     if(NOT kind STREQUAL "unit")
-        set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT ${TEST_TOOL_ENVIRONMENT})
+        set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${TEST_TOOL_ENVIRONMENT})
     endif()
-    if(TEST_KIND_${kind}_MISSING)
-        set_tests_properties(${ARGN} PROPERTIES DISABLED TRUE)
+    find_test_programs(missing ${arg_NEEDS})
+    if(missing AND NOT TEST_KIND_${kind}_MISSING)
+        list(JOIN tests ", " names)
+        list(JOIN missing ", " missing)
+        message(WARNING "Cannot run ${names} here: not found: ${missing}. "
+                        "Registered but disabled; ./dev test installs what it needs.")
+    endif()
+    if(TEST_KIND_${kind}_MISSING OR missing)
+        set_tests_properties(${tests} PROPERTIES DISABLED TRUE)
     endif()
 endfunction()
 

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <vcl/application.h>
 #include <vcl/flatcombobox.h>
 #include "form1.h"
-#include "exercisestart.h"
+
+#include <support/application.h>
+#include <support/controls.h>
+#include <support/handoffrecorder.h>
+#include <support/testmain.h>
 
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <clocale>
 #include <memory>
@@ -19,32 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString title = u"Карэкцыйныя наборы"_s;
-
-// The real start of the exercise program; only the end of the launcher is
-// counted instead of ending the test.
-class CountingEnd : public ExerciseStart
-{
-public:
-    explicit CountingEnd(int &ends)
-        : m_ends(ends)
-    {
-    }
-    void endLauncher() override { ++m_ends; }
-
-private:
-    int &m_ends;
-};
-
-// What the application object's error box showed.
-struct Box
-{
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
-};
 
 // The files put in the one folder on PATH before a pick.
 enum class OnPath {
@@ -92,15 +65,17 @@ class ExerciseStartTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void failedStartAndRetry_data();
     void failedStartAndRetry();
 
 private:
-    vcl::TmxFlatComboBox *combo() const { return form->findChild<vcl::TmxFlatComboBox *>(u"mxFlatComboBox1"_s); }
-    // Presses Down in the field, answering the error box should one open.
-    Box pickNext();
+    vcl::TmxFlatComboBox *combo() const { return support::control<vcl::TmxFlatComboBox>(form.get(), u"mxFlatComboBox1"_s); }
+    // Presses Down in the field; returns the texts of the error boxes that
+    // came up.
+    QStringList pickNext();
     QStringList startRecords() const;
 
     QString startFolder;
@@ -108,8 +83,14 @@ private:
     std::unique_ptr<QTemporaryDir> root;
     QString bin, work, records;
     std::unique_ptr<TForm1> form;
-    int ends = 0;
+    support::HandOffLog log;
 };
+
+void ExerciseStartTest::initTestCase()
+{
+    // The system's reasons in their original words.
+    std::setlocale(LC_MESSAGES, "C");
+}
 
 void ExerciseStartTest::init()
 {
@@ -127,9 +108,10 @@ void ExerciseStartTest::init()
     qputenv("PATH", QFile::encodeName(bin));
     qputenv("DRILL_RECORDS", QFile::encodeName(records));
 
-    ends = 0;
+    log = {};
     form = std::make_unique<TForm1>();
-    form->setExerciseStart(std::make_unique<CountingEnd>(ends));
+    // The real start; the end of the launcher is only recorded.
+    form->setExerciseStart(std::make_unique<support::HandOffRecorder>(log, support::HandOffRecorder::CarriedOut::Start));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QApplication::setActiveWindow(form.get());
@@ -145,17 +127,10 @@ void ExerciseStartTest::cleanup()
     root.reset();
 }
 
-Box ExerciseStartTest::pickNext()
+QStringList ExerciseStartTest::pickNext()
 {
-    Box box;
-    QTimer::singleShot(0, form.get(), [&box] {
-        if (auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            box = {shown->windowTitle(), shown->text(), shown->icon(), int(shown->buttons().size())};
-            shown->button(QMessageBox::Ok)->click();
-        }
-    });
     QTest::keyClick(combo(), Qt::Key_Down);
-    return box;
+    return support::application()->takeErrorTexts();
 }
 
 QStringList ExerciseStartTest::startRecords() const
@@ -183,18 +158,11 @@ void ExerciseStartTest::failedStartAndRetry()
     QFETCH(QString, text);
     const QString drill = QDir(bin).filePath(u"drill.exe"_s);
     QVERIFY(put(drill, onPath));
-    auto *app = qobject_cast<vcl::TApplication *>(qApp);
-    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
-
-    const Box box = pickNext();
-    QCOMPARE(raised.count(), 1);
-    QCOMPARE(box.caption, title);
-    QCOMPARE(box.text, text);
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.buttons, 1);
-    QCOMPARE(ends, 0);
+    QCOMPARE(pickNext(), QStringList{text});
+    QCOMPARE(log.starts, 0);
+    QCOMPARE(log.ends, 0);
     QVERIFY(form->isVisible());
-    QVERIFY(!app->isTerminated());
+    QVERIFY(!support::application()->isTerminated());
     // The hand-off file stays as it was written.
     QFile handOff(u"1.txt"_s);
     QVERIFY(handOff.open(QIODevice::ReadOnly));
@@ -209,10 +177,9 @@ void ExerciseStartTest::failedStartAndRetry()
                       "#!/bin/sh\npart=\"$DRILL_RECORDS.$$\"\n"
                       "{ pwd; /bin/cat 1.txt; } >\"$part\" && /bin/mv \"$part\" \"$DRILL_RECORDS/start.$$\"\n",
                       runnable));
-    const Box none = pickNext();
-    QCOMPARE(none.text, QString());
-    QCOMPARE(raised.count(), 1);
-    QCOMPARE(ends, 1);
+    QCOMPARE(pickNext(), QStringList{});
+    QCOMPARE(log.starts, 1);
+    QCOMPARE(log.ends, 1);
     QTRY_COMPARE_WITH_TIMEOUT(startRecords().size(), 1, 10000);
     QFile record(QDir(records).filePath(startRecords().constFirst()));
     QVERIFY(record.open(QIODevice::ReadOnly));
@@ -221,15 +188,6 @@ void ExerciseStartTest::failedStartAndRetry()
     QCOMPARE(startRecords().size(), 1);
 }
 
-int main(int argc, char *argv[])
-{
-    vcl::TApplication app(argc, argv);
-    app.Initialize();
-    app.setTitle(title);
-    // The system's reasons in their original words.
-    std::setlocale(LC_MESSAGES, "C");
-    ExerciseStartTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SUPPORT_TEST_MAIN(ExerciseStartTest)
 
 #include "tst_exercisestart.moc"

@@ -248,7 +248,7 @@ void Form1Test::failureShowsBoxAndRetrySucceeds()
 // launcher, the second reaches no handler.
 void Form1Test::twoKeystrokesTogetherStartOnce()
 {
-    form->setExerciseStart(std::make_unique<HandOffRecorder>(log, HandOffRecorder::LauncherEnd::Real));
+    form->setExerciseStart(std::make_unique<HandOffRecorder>(log, HandOffRecorder::CarriedOut::End));
     combo()->lineEdit()->selectAll();
     for (const QString &key : {u"4"_s, u"6"_s}) {
         QCoreApplication::postEvent(combo(), new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key));

@@ -12,23 +12,25 @@ QByteArray handOffFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
 }
 
-HandOffRecorder::HandOffRecorder(HandOffLog &log, LauncherEnd end)
+HandOffRecorder::HandOffRecorder(HandOffLog &log, CarriedOut carriedOut)
     : m_log(log)
-    , m_end(end)
+    , m_carriedOut(carriedOut)
 {
 }
 
 void HandOffRecorder::startExercise()
 {
-    ++m_log.starts;
     m_log.fileAtStart = handOffFile();
     m_log.folderAtStart = QDir::currentPath();
+    if (m_carriedOut == CarriedOut::Start)
+        ExerciseStart::startExercise();
+    ++m_log.starts;
 }
 
 void HandOffRecorder::endLauncher()
 {
     ++m_log.ends;
-    if (m_end == LauncherEnd::Real)
+    if (m_carriedOut == CarriedOut::End)
         ExerciseStart::endLauncher();
 }
 

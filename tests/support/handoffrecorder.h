@@ -22,22 +22,22 @@ struct HandOffLog
     QString folderAtStart;
 };
 
-// Stands in for the start of the exercise program and the end of the
-// launcher, recording both in a log. The launcher's end is only recorded,
-// or also carried out when it must really end.
+// Records the starts of the exercise program and the ends of the launcher in
+// a log, in place of doing them; one of the two can be carried out for real
+// as well. A real start that fails (EExerciseStart) is not counted.
 class HandOffRecorder : public ExerciseStart
 {
 public:
-    enum class LauncherEnd { Recorded, Real };
+    enum class CarriedOut { Neither, Start, End };
 
-    explicit HandOffRecorder(HandOffLog &log, LauncherEnd end = LauncherEnd::Recorded);
+    explicit HandOffRecorder(HandOffLog &log, CarriedOut carriedOut = CarriedOut::Neither);
 
     void startExercise() override;
     void endLauncher() override;
 
 private:
     HandOffLog &m_log;
-    LauncherEnd m_end;
+    CarriedOut m_carriedOut;
 };
 
 } // namespace support
