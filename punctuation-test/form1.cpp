@@ -3,6 +3,8 @@
 
 #include "ui_form1.h"
 
+#include <vcl/memo.h>
+
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::TForm1>())
@@ -10,17 +12,46 @@ TForm1::TForm1(QWidget *parent)
     ui->setupUi(this);
 
     // What a screen reader says: the memos are numbered, and each answer box
-    // carries the sentence it judges.
+    // is named with its item's number before its caption and carries the
+    // sentence it judges.
     int number = 0;
+    QWidget *previous = ui->Button1;
     for (const Item &item : items()) {
         ++number;
         item.sentence->setAccessibleName(QStringLiteral("Сказ %1").arg(number));
         item.rule->setAccessibleName(QStringLiteral("Правіла %1").arg(number));
+        item.answer->setAccessibleName(QStringLiteral("Сказ %1, %2").arg(number).arg(item.answer->text()));
         item.answer->setAccessibleDescription(item.sentence->lines().join(QString()));
+        // Where the rules stand in the tab order once they are tab stops.
+        setTabOrder(previous, item.rule);
+        previous = item.rule;
     }
+
+    m_screenReader = QAccessible::isActive();
+    QAccessible::installActivationObserver(this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+void TForm1::accessibilityActiveChanged(bool active)
+{
+    m_screenReader = active;
+    updateRuleTabStops();
+}
+
+bool TForm1::resultsShown() const
+{
+    return !ui->GroupBox2->isHidden();
+}
+
+void TForm1::updateRuleTabStops()
+{
+    for (const Item &item : items())
+        item.rule->setTabStop(m_screenReader && resultsShown());
+}
 
 std::array<TForm1::Item, 10> TForm1::items() const
 {
@@ -43,6 +74,16 @@ void TForm1::Button1Click()
     for (const Item &item : items()) {
         if (item.answer->isChecked())
             item.rule->setText(QStringLiteral("Адказ правільны"));
+    }
+    if (m_screenReader) {
+        // The first rule takes the focus before the panel shows: the memos
+        // lay their text out as they are first shown, and a screen reader
+        // that hears of a text change in the memo with the focus before it
+        // hears of the focus moving there takes the focus as already there
+        // and says nothing.
+        for (const Item &item : items())
+            item.rule->setTabStop(true);
+        ui->Memo11->setFocus(Qt::OtherFocusReason);
     }
     ui->Button1->setEnabled(false);
     ui->GroupBox2->setVisible(true);

@@ -17,11 +17,18 @@ namespace vcl {
 // Text given before the memo is first shown is kept aside and laid out once,
 // at the memo's real width, when it is shown (before that its size is not in
 // force yet, and laying out at the default width would be done twice).
+//
+// A memo takes the focus by a click; as a tab stop it also takes it by Tab,
+// and while it has it, it shows in the selection colours so that the focus is
+// plain to see even though a read-only memo shows no caret. Screen readers get
+// its whole text as one line, so that they read all of it when the memo takes
+// the focus instead of only the line at the caret.
 class TMemo : public QPlainTextEdit
 {
     Q_OBJECT
     Q_PROPERTY(Color color READ color WRITE setColor)
     Q_PROPERTY(QStringList lines READ lines WRITE setLines)
+    Q_PROPERTY(bool tabStop READ tabStop WRITE setTabStop)
 
 public:
     // Background: the window colour of edit fields, or the face colour of
@@ -33,6 +40,9 @@ public:
 
     Color color() const { return m_color; }
     void setColor(Color color);
+
+    bool tabStop() const;
+    void setTabStop(bool on);
 
     QStringList lines() const;
     void setLines(const QStringList &lines);
@@ -48,8 +58,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Background and text colours: the memo's own, or the selection colours
+    // while it has the focus as a tab stop.
+    void applyColors();
+
     Color m_color = clWindow;
     // Text waiting for the first show.
     std::optional<QString> m_pendingText;
