@@ -9,7 +9,8 @@ display. Starts the accessibility bus, turns the desktop's screen-reader
 switch on, starts Orca with its debug output on a terminal (so that it comes
 line by line; its "SPEECH OUTPUT" lines are what it would say), then punctest,
 and presses keys with xdotool: Tab through the ten boxes, Space on one, Enter
-on "Праверыць!", Tab through the ten rules. The sentences and rules that Orca
+on "Праверыць!", Tab through the ten rules, Shift+Tab back to one and Orca's
+"where am I" key to hear it again. The sentences and rules that Orca
 must say are read from the running window over AT-SPI.
 """
 import os
@@ -216,6 +217,10 @@ def main():
             if said is not None:
                 check(following is not None and same_text(following, rules[f"Правіла {number}"]),
                       f"rule {number}: after {said!r} Orca said {following!r}, not the whole rule")
+
+        # Orca's "where am I" key reads the focused rule again, whole.
+        key(speech, "KP_Enter")
+        speech.wait_for(lambda u: same_text(u, rules["Правіла 9"]), "rule 9 again on where-am-I")
     finally:
         for process in reversed(processes):
             end(process)
