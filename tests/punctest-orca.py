@@ -23,6 +23,7 @@ import time
 import tty
 
 from atspi_client import Atspi, check, failures, find_application, pump, walk
+from gi.repository import Gio, GLib  # noqa: E402
 
 TICKED = 2  # the item whose box is ticked
 WAIT = 20   # seconds Orca may take to speak after a key
@@ -119,14 +120,16 @@ def key(speech, *names):
 def set_screen_reader_switch():
     """What the desktop's screen-reader switch does: the accessibility bus
     tells programs that a screen reader is running."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     for _ in range(100):
-        result = subprocess.run(
-            ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-             "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "ScreenReaderEnabled",
-             "<true>"], capture_output=True)
-        if result.returncode == 0:
+        try:
+            session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                              GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
+                                                     GLib.Variant("b", True))),
+                              None, Gio.DBusCallFlags.NONE, -1, None)
             return True
-        time.sleep(0.1)
+        except GLib.Error:
+            time.sleep(0.1)
     return False
 
 

@@ -20,7 +20,7 @@ mark="PUNCTEST_ORCA_SESSION=$work"
 
 # Orca refuses to start while another Orca of the same user runs, so test
 # runs from several build trees take turns.
-exec 9>"${TMPDIR:-/tmp}/punctest-orca.lock"
+exec 9>"${TMPDIR:-/tmp}/punctest-orca-$(id -u).lock"
 flock -w 600 9 || { echo "FAIL: another Orca test held the lock for ten minutes" >&2; exit 1; }
 
 env "$mark" HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
