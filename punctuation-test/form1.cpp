@@ -27,8 +27,8 @@ TForm1::TForm1(QWidget *parent)
         previous = item.rule;
     }
 
-    m_screenReader = QAccessible::isActive();
     QAccessible::installActivationObserver(this);
+    accessibilityActiveChanged(QAccessible::isActive());
 }
 
 TForm1::~TForm1()
@@ -40,6 +40,13 @@ void TForm1::accessibilityActiveChanged(bool active)
 {
     m_screenReader = active;
     updateRuleTabStops();
+    // A screen reader hears of every text change; the rules lay their text
+    // out now rather than while the learner moves among them after checking
+    // (see Button1Click).
+    if (active) {
+        for (const Item &item : items())
+            item.rule->layOutNow();
+    }
 }
 
 bool TForm1::resultsShown() const
@@ -71,19 +78,18 @@ std::array<TForm1::Item, 10> TForm1::items() const
 
 void TForm1::Button1Click()
 {
-    for (const Item &item : items()) {
-        if (item.answer->isChecked())
-            item.rule->setText(QStringLiteral("Адказ правільны"));
-    }
     if (m_screenReader) {
-        // The first rule takes the focus before the panel shows: the memos
-        // lay their text out as they are first shown, and a screen reader
-        // that hears of a text change in the memo with the focus before it
-        // hears of the focus moving there takes the focus as already there
-        // and says nothing.
+        // The first rule takes the focus before any rule changes its text:
+        // Orca takes a text change in the memo with the focus, heard before
+        // the focus moving there, as the focus being there already, and then
+        // says nothing of it. The focus goes there before the panel shows.
         for (const Item &item : items())
             item.rule->setTabStop(true);
         ui->Memo11->setFocus(Qt::OtherFocusReason);
+    }
+    for (const Item &item : items()) {
+        if (item.answer->isChecked())
+            item.rule->setText(QStringLiteral("Адказ правільны"));
     }
     ui->Button1->setEnabled(false);
     ui->GroupBox2->setVisible(true);

@@ -3,6 +3,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -205,10 +207,31 @@ void TMemo::applyColors()
 
 void TMemo::setText(const QString &text)
 {
-    if (m_shown)
+    if (m_laidOut)
         setPlainText(text);
     else
         m_pendingText = text;
+}
+
+void TMemo::layOutNow()
+{
+    if (m_laidOut)
+        return;
+    // Still hidden, the memo has its size but not yet the viewport that goes
+    // with it: lay that out first, as showing would, and only once.
+    if (testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resize(size(), QSize());
+        QCoreApplication::sendEvent(this, &resize);
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    layOutPendingText();
+}
+
+void TMemo::layOutPendingText()
+{
+    m_laidOut = true;
+    if (m_pendingText)
+        setPlainText(*std::exchange(m_pendingText, std::nullopt));
 }
 
 QString TMemo::text() const
@@ -219,11 +242,8 @@ QString TMemo::text() const
 void TMemo::showEvent(QShowEvent *event)
 {
     // Pending resize events have been delivered by now: the width is real.
-    if (!m_shown) {
-        m_shown = true;
-        if (m_pendingText)
-            setPlainText(*std::exchange(m_pendingText, std::nullopt));
-    }
+    if (!m_laidOut)
+        layOutPendingText();
     QPlainTextEdit::showEvent(event);
 }
 

@@ -16,7 +16,8 @@ namespace vcl {
 //
 // Text given before the memo is first shown is kept aside and laid out once,
 // at the memo's real width, when it is shown (before that its size is not in
-// force yet, and laying out at the default width would be done twice).
+// force yet, and laying out at the default width would be done twice), or
+// earlier when asked to (layOutNow).
 //
 // A memo takes the focus by a click; as a tab stop it also takes it by Tab,
 // and while it has it, it shows in the selection colours so that the focus is
@@ -49,6 +50,8 @@ public:
 
     // Replaces all lines by the given text.
     void setText(const QString &text);
+    // Lays the text out now, at the memo's size, though it is not shown yet.
+    void layOutNow();
     QString text() const;
 
     // Height in pixels that the laid-out text needs at the current width.
@@ -65,11 +68,12 @@ private:
     // Background and text colours: the memo's own, or the selection colours
     // while it has the focus as a tab stop.
     void applyColors();
+    void layOutPendingText();
 
     Color m_color = clWindow;
     // Text waiting for the first show.
     std::optional<QString> m_pendingText;
-    bool m_shown = false;
+    bool m_laidOut = false;
 };
 
 } // namespace vcl

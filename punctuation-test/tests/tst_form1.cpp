@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void resultsFocusChain();
     void screenReaderStartedAfterChecking();
     void focusedResultMarked();
+    void rulesLaidOutAheadForScreenReader();
     void everyMemoLineVisible();
     void captionsFit();
 
@@ -323,6 +325,25 @@ void Form1Test::focusedResultMarked()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(!shows(1, mark));
     QVERIFY(shows(2, mark));
+}
+
+// While a screen reader runs, the hidden rules lay their text out before
+// checking, at their designed width, and show it whole once checked.
+void Form1Test::rulesLaidOutAheadForScreenReader()
+{
+    QAccessible::setActive(true);
+    for (int item = 1; item <= 10; ++item) {
+        QCOMPARE(ruleMemo(item)->document()->blockCount(), originalRule(item).size());
+        QCOMPARE(ruleMemo(item)->visualLineCount(), originalRule(item).size());
+    }
+    QTest::mouseClick(answerBox(3), Qt::LeftButton);
+    check();
+    for (int item = 1; item <= 10; ++item) {
+        vcl::TMemo *memo = ruleMemo(item);
+        QCOMPARE(memo->lines(), item == 3 ? QStringList{rightAnswer} : originalRule(item));
+        QCOMPARE(memo->visualLineCount(), memo->lines().size());
+        QVERIFY(memo->contentHeight() <= memo->viewport()->height());
+    }
 }
 
 // Every sentence, and after checking every rule with its correction-set line,
