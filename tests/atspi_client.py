@@ -13,6 +13,9 @@ from gi.repository import Atspi, GLib  # noqa: E402,F401  (Atspi is re-exported)
 
 failures = []
 
+# xdotool as the build found it, or from PATH.
+XDOTOOL = os.environ.get("XDOTOOL") or "xdotool"
+
 
 def check(condition, message):
     if not condition:
@@ -53,6 +56,11 @@ def walk(node):
         child = node.get_child_at_index(i)
         if child is not None:
             yield from walk(child)
+
+
+def text_of(node):
+    """The whole text of an object with a text (a memo, a field)."""
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
 
 def stop(process):

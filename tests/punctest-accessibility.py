@@ -6,15 +6,15 @@
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
 dbus-run-session). Checks that the memos are named "Сказ N" and "Правіла N",
-that each "Правільна" box describes its sentence as the memo "Сказ N" shows
-it (read from the running window, the memo's lines run together), and that
-pressing "Праверыць!" tells assistive technology that the results panel
-appeared.
+that each "Правільна" box is named with its item's number and describes its
+sentence as the memo "Сказ N" shows it (read from the running window, the
+memo's lines run together), and that pressing "Праверыць!" tells assistive
+technology that the results panel appeared.
 """
 import sys
 import time
 
-from atspi_client import Atspi, check, failures, find_application, pump, start, stop, walk
+from atspi_client import Atspi, check, failures, find_application, pump, start, stop, text_of, walk
 
 RESULTS_PANEL = "Праверка выканання заданняў"
 
@@ -22,9 +22,7 @@ RESULTS_PANEL = "Праверка выканання заданняў"
 def memo_text(nodes, name):
     """The whole text of the memo of that name, "" when there is none."""
     memo = next((n for n in nodes if n.get_name() == name), None)
-    if memo is None:
-        return ""
-    return Atspi.Text.get_text(memo, 0, Atspi.Text.get_character_count(memo))
+    return text_of(memo) if memo is not None else ""
 
 
 def main():
@@ -36,7 +34,7 @@ def main():
             return 1
         nodes = list(walk(app))
         boxes = [n for n in nodes if n.get_role() == Atspi.Role.CHECK_BOX]
-        check([b.get_name() for b in boxes] == ["Правільна"] * 10,
+        check([b.get_name() for b in boxes] == [f"Сказ {n}, Правільна" for n in range(1, 11)],
               f"check box names: {[b.get_name() for b in boxes]}")
         names = {n.get_name() for n in nodes}
         for number in range(1, 11):

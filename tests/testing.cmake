@@ -78,9 +78,11 @@ endforeach()
 list(JOIN runnable ", " runnable)
 message(STATUS "Tests that can run here: ${runnable}")
 
-# The tools as the test scripts use them (tests/with-x.sh, tests/lib.sh).
+# The tools as the test scripts use them (tests/with-x.sh, tests/lib.sh,
+# tests/atspi_client.py, tests/punctest-orca.sh).
 set(TEST_TOOL_ENVIRONMENT
-    "XVFB=${XVFB_EXECUTABLE}" "OPENBOX=${OPENBOX_EXECUTABLE}" "XDOTOOL=${XDOTOOL_EXECUTABLE}")
+    "XVFB=${XVFB_EXECUTABLE}" "OPENBOX=${OPENBOX_EXECUTABLE}" "XDOTOOL=${XDOTOOL_EXECUTABLE}"
+    "DBUS_RUN_SESSION=${DBUS_RUN_SESSION_EXECUTABLE}" "PYTHON3=${Python3_EXECUTABLE}")
 
 # set_test_kind(KIND TEST... [NEEDS PROGRAM...]): labels the tests with their
 # kind, gives them the tools found above, and disables them when their kind
