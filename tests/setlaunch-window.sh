@@ -9,7 +9,8 @@
 #  - a hand-off that fails (a folder named "1.txt") shows the error box,
 #    starts nothing and keeps the launcher open; once the folder is gone,
 #    picking again hands off;
-#  - a key typed at start, with no click first, hands off;
+#  - a key typed at start, with no click first, replaces the selected text
+#    and hands off;
 #  - the keyboard alone opens the list and picks a set.
 #
 #   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
@@ -50,7 +51,7 @@ box_title="Карэкцыйныя наборы"
 shot() {
     [ -n "$shots" ] || return 0
     sleep 0.3
-    import -window root -crop 320x260+240+60 "$shots/$1.png" || fail "screenshot $1 failed"
+    import -window root -crop 400x260+220+60 "$shots/$1.png" || fail "screenshot $1 failed"
 }
 
 # start FOLDER: starts the launcher there and sets pid and id.
@@ -108,11 +109,12 @@ printf 'an older and longer hand-off\r\n' >"$work/pick/1.txt"
 start "$work/pick"
 read -r x0 y0 _ _ < <(client_geometry "$id")
 # The frame's top-left corner stands at the designed 291, 171.
-read -r left _ top _ < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+read -r left _ top _ < <(frame_extents "$id")
 [ "$((x0 - left)),$((y0 - top))" = "291,171" ] || fail "frame at $((x0 - left)),$((y0 - top)), not 291,171"
 # (Read whole first: grep -q would stop xprop early, failing the pipe.)
 icons=$(xprop -id "$id" _NET_WM_ICON)
 grep -q 'Icon (32 x 32)' <<<"$icons" || fail "the window has no 32 x 32 icon"
+expect_icon_name "$id" "$box_title"
 shot window
 pick 4
 expect_handoff "$work/pick" 340d0a "a pick"
@@ -141,6 +143,14 @@ start "$work/fail"
 pick 2
 box=$(wait_for_window "$box_title" 10) || fail "no error box after a failed hand-off"
 read -r _ _ bw bh < <(client_geometry "$box")
+# A fixed dialog that asks for closing only (no minimise or maximise
+# function or button in its Motif hints); openbox shows a minimise button on
+# every window all the same, but neither resizes nor maximises it.
+read -r _ functions decorations _ < <(xprop -id "$box" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+[ $((functions & 0x18)) = 0 ] && [ $((decorations & 0x60)) = 0 ] \
+    || fail "the error box asks for minimise or maximise: functions $functions, decorations $decorations"
+actions=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)
+grep -qE 'MAXIMIZE|RESIZE' <<<"$actions" && fail "the error box can be resized or maximised: $actions"
 shot error-box
 kill -0 "$pid" 2>/dev/null || fail "the launcher ended after a failed hand-off"
 [ "$(records)" = 0 ] || fail "drill.exe started after a failed hand-off"
@@ -157,15 +167,16 @@ rmdir "$work/fail/1.txt"
 pick 2
 expect_handoff "$work/fail" 320d0a "the retry"
 
-# 4. The field has the focus at start: one typed key hands off, with the
-#    text it leaves ("№15": its second character is "1").
+# 4. The field has the focus at start with its text selected: one typed key
+#    replaces it and hands off the text it leaves ("5": no second character,
+#    so the line is empty).
 rm -f "$work/records"/start.*
 mkdir "$work/type"
 start "$work/type"
 xdotool mousemove --window "$id" 150 16
 shot hovered
 xdotool key --clearmodifiers 5
-expect_handoff "$work/type" 310d0a "a typed 5"
+expect_handoff "$work/type" 0d0a "a typed 5"
 
 # 5. The keyboard alone: Alt+Down opens the list, Home and Down move to
 #    "№3", Enter picks it.

@@ -23,6 +23,10 @@ namespace vcl {
 //    stands after the keystroke (completion included).
 // Setting the control up, focus changes, Enter in the field and the mouse
 // wheel fire nothing.
+//
+// The first time it takes the focus it selects its whole text, so the first
+// keystroke replaces it; later focus changes leave the caret and selection as
+// they were.
 class TmxFlatComboBox : public QComboBox
 {
     Q_OBJECT
@@ -65,6 +69,7 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -94,6 +99,7 @@ private:
     bool m_activate = true;
     bool m_hovered = false;
     bool m_popupOpen = false;
+    bool m_focusedBefore = false;
     Dispatch *m_dispatch = nullptr;
 };
 

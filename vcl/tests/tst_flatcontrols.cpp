@@ -38,6 +38,7 @@ private Q_SLOTS:
     void changeFires();
     void nothingElseFiresChange_data();
     void nothingElseFiresChange();
+    void firstFocusSelectsText();
     void comboLook_data();
     void comboLook();
     void labelHighlightsWhileHovered();
@@ -84,7 +85,7 @@ void FlatControlsTest::changeFires_data()
     QTest::newRow("up key") << u"up from 3"_s << u"№2"_s;
     QTest::newRow("Enter in the open list") << u"enter in list"_s << u"№2"_s;
     QTest::newRow("same item from the open list") << u"same item in list"_s << u"№3"_s;
-    QTest::newRow("backspace") << u"backspace"_s << u"№"_s;
+    QTest::newRow("backspace at the end") << u"backspace"_s << u"№"_s;
     QTest::newRow("typed character completed") << u"type 2 over all"_s << u"2"_s;
 }
 
@@ -108,12 +109,38 @@ void FlatControlsTest::changeFires()
             QTest::keyClick(combo->view(), Qt::Key_Down);
         QTest::keyClick(combo->view(), Qt::Key_Return);
     } else if (action == u"backspace") {
+        combo->lineEdit()->end(false);
         QTest::keyClick(combo, Qt::Key_Backspace);
     } else if (action == u"type 2 over all") {
         combo->lineEdit()->selectAll();
         QTest::keyClick(combo, Qt::Key_2);
     }
     QCOMPARE(changes, QStringList{text});
+}
+
+// The first focus selects the whole text, so the first key replaces it; the
+// caret and selection the user leaves survive later focus changes, to another
+// control or another window and back.
+void FlatControlsTest::firstFocusSelectsText()
+{
+    QCOMPARE(combo->lineEdit()->selectedText(), u"№1"_s);
+
+    combo->lineEdit()->setCursorPosition(1);
+    other->setFocus();
+    combo->setFocus();
+    QVERIFY(!combo->lineEdit()->hasSelectedText());
+    QCOMPARE(combo->lineEdit()->cursorPosition(), 1);
+
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), combo);
+    QVERIFY(!combo->lineEdit()->hasSelectedText());
+    QCOMPARE(combo->lineEdit()->cursorPosition(), 1);
+    QVERIFY(changes.isEmpty());
 }
 
 // Setting the control up, focus leaving it, Enter and the wheel leave the
