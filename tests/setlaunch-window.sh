@@ -11,7 +11,12 @@
 #    picking again hands off;
 #  - a key typed at start, with no click first, replaces the selected text
 #    and hands off;
-#  - the keyboard alone opens the list and picks a set.
+#  - the keyboard alone opens the list and picks a set;
+#  - with no "drill.exe" anywhere, a pick shows the error box, starts nothing
+#    and keeps the launcher open; once a stand-in is back on PATH and the box
+#    is dismissed, the next pick hands off, once;
+#  - the launcher's own folder and a folder on PATH whose names are not
+#    UTF-8 are searched like any other.
 #
 #   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
 #
@@ -54,11 +59,12 @@ shot() {
     import -window root -crop 400x260+220+60 "$shots/$1.png" || fail "screenshot $1 failed"
 }
 
-# start FOLDER: starts the launcher there and sets pid and id.
+# start FOLDER [PROGRAM]: starts the launcher (or another copy of it) there
+# and sets pid and id.
 start() {
-    (cd "$1" && exec "$setlaunch") &
+    (cd "$1" && exec "${2:-$setlaunch}") &
     pid=$!
-    id=$(wait_for_window "$title") || fail "the launcher window did not appear"
+    id=$(wait_for_window "$title") || fail "the launcher window did not appear (started in $1)"
     size=$(wait_for_size "$id" "187 29") || fail "client area is $size, not 187 29"
     xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
 }
@@ -187,5 +193,51 @@ xdotool key --clearmodifiers alt+Down
 sleep 0.5
 xdotool key --delay 50 Home Down Down Return
 expect_handoff "$work/keys" 330d0a "Alt+Down, Home, Down, Down, Enter"
+
+# 6. No exercise program anywhere: the pick shows the box and the launcher
+#    stays; with the stand-in back on PATH, the next pick hands off once.
+rm -f "$work/records"/start.*
+mv "$work/bin/drill.exe" "$work/drill.exe"
+mkdir "$work/missing"
+start "$work/missing"
+xdotool key --clearmodifiers Down
+box=$(wait_for_window "$box_title" 10) || fail "no error box when drill.exe is missing"
+shot missing-box
+kill -0 "$pid" 2>/dev/null || fail "the launcher ended when drill.exe was missing"
+[ "$(od -An -tx1 "$work/missing/1.txt" | tr -d ' \n')" = 310d0a ] || fail "1.txt does not hold 1 CR LF after the failed start"
+cp -p "$work/drill.exe" "$work/bin/drill.exe"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null || fail "the launcher ended after the box for a missing drill.exe"
+[ "$(records)" = 0 ] || fail "drill.exe started although it was missing"
+xdotool windowactivate --sync "$id" key --clearmodifiers Down
+expect_handoff "$work/missing" 320d0a "the pick after drill.exe was put back"
+sleep 0.5
+[ "$(records)" = 1 ] || fail "drill.exe started $(records) times after the retry"
+
+# 7. Folders whose names are not UTF-8: the launcher's own (a copy of it
+#    with the stand-in beside it), then one on PATH.
+rm -f "$work/records"/start.*
+own="$work/sch"$'\xf6'"ol"
+mkdir "$own" "$work/own"
+cp "$setlaunch" "$own/setlaunch"
+mv "$work/bin/drill.exe" "$own/drill.exe"
+start "$work/own" "$own/setlaunch"
+xdotool key --clearmodifiers Down
+expect_handoff "$work/own" 310d0a "a pick with drill.exe in a launcher folder named in Latin-1"
+
+rm -f "$work/records"/start.*
+odd="$work/"$'\xff\xfe'
+mkdir "$odd" "$work/odd"
+mv "$own/drill.exe" "$odd/drill.exe"
+saved_path=$PATH
+PATH="$odd:$PATH"
+start "$work/odd"
+PATH=$saved_path
+xdotool key --clearmodifiers Down
+expect_handoff "$work/odd" 310d0a "a pick with drill.exe in a PATH folder whose name is not UTF-8"
 
 echo "setlaunch window: ok (window at $x0,$y0, error box ${bw}x${bh})"

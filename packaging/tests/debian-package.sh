@@ -22,12 +22,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in fonts-wine libqt6widgets6 libc6; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+# A Windows exercise program is started through Wine.
+[ "$(dpkg-deb -f "$deb" Suggests)" = wine ] || fail "the package does not suggest wine"
 
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 doc=$root/usr/share/doc/$(dpkg-deb -f "$deb" Package)
 grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file does not license the programs under GPL-3+"
-zcat "$doc/changelog.gz" | head -n 1 | grep -qF "($version)" || fail "the changelog's entry is not $version"
+[[ "$(zcat "$doc/changelog.gz" | sed -n 1p)" == *"($version)"* ]] || fail "the changelog's entry is not $version"
 for program in "$@"; do
     id=$prefix.$program
     [ -x "$root/usr/bin/$program" ] || fail "no /usr/bin/$program"
@@ -38,7 +40,7 @@ for program in "$@"; do
     grep -q GNU_RELRO <<<"$(readelf -lW "$root/usr/bin/$program")" || fail "$program has no RELRO segment"
     grep -q __stack_chk_fail <<<"$(readelf --dyn-syms -W "$root/usr/bin/$program")" \
         || fail "$program lacks the stack protector"
-    "$root/usr/bin/$program" --version | grep -qx "$program $version" || fail "$program --version does not say $version"
+    [ "$("$root/usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version does not say $version"
     for page in man/man1 man/be/man1; do
         [ -f "$root/usr/share/$page/$program.1.gz" ] || fail "no manual page $page/$program.1.gz"
     done
