@@ -70,6 +70,23 @@ bool waylandPluginInstalled()
     return false;
 }
 
+// Whether Qt's platform setting, a list tried in order such as "wayland;xcb",
+// names a platform that starts with prefix ("wayland" also covers
+// "wayland-egl").
+bool platformListed(const std::string &platforms, std::string_view prefix)
+{
+    std::string_view rest = platforms;
+    while (!rest.empty()) {
+        const auto end = rest.find(';');
+        if (rest.substr(0, end).substr(0, prefix.size()) == prefix)
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 bool requireDisplay(const char *programName)
@@ -80,12 +97,13 @@ bool requireDisplay(const char *programName)
         if (platform.rfind(headless, 0) == 0)
             return true;
     }
-    const bool wantsWayland = platform.rfind("wayland", 0) == 0;
-    const bool wantsX11 = platform.rfind("xcb", 0) == 0;
-    const bool waylandOffered = !wantsX11 && waylandDisplayExists();
+    // With no setting Qt tries Wayland, then X.
+    const bool triesWayland = platform.empty() || platformListed(platform, "wayland");
+    const bool triesX11 = platform.empty() || platformListed(platform, "xcb");
+    const bool waylandOffered = triesWayland && waylandDisplayExists();
     if (waylandOffered && waylandPluginInstalled())
         return true;
-    if (!wantsWayland && localX11DisplayExists(env("DISPLAY")))
+    if (triesX11 && localX11DisplayExists(env("DISPLAY")))
         return true;
     if (waylandOffered) {
         // Qt would try its Wayland plugin, then X, and abort.
