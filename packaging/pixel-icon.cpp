@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixel-icon INPUT OUTPUT.png SIZE
 //
-// Renders a small pixel icon (an XPM drawn for 32 x 32) at SIZE x SIZE by
-// repeating every pixel, so the larger icons in the theme are the same
-// picture with the same hard edges, only sharper on dense screens.
+// Renders a small pixel icon (an XPM drawn for its own size, such as 16, 24,
+// 32 or 48) at SIZE x SIZE, a whole multiple of it, by repeating every pixel,
+// so the larger icons in the theme are the same picture with the same hard
+// edges, only sharper on dense screens.
 #include <QImage>
 #include <QString>
 

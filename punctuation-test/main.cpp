@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/application.h>
+#include <vcl/commandline.h>
 #include <vcl/display.h>
 #include "form1.h"
 #include <vcl/icons.h>
@@ -8,6 +9,10 @@
 
 int main(int argc, char *argv[])
 {
+    if (const auto exitCode = vcl::answerCommandLine(
+            argc, argv, "punctest",
+            QStringLiteral("Тэст па пунктуацыі: дзесяць сказаў, у якіх трэба праверыць знакі прыпынку.")))
+        return *exitCode;
     if (!vcl::requireDisplay("punctest"))
         return 1;
     vcl::TApplication Application(argc, argv);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/application.h>
+#include <vcl/commandline.h>
 #include <vcl/display.h>
 #include "form1.h"
 #include <vcl/icons.h>
@@ -7,6 +8,10 @@
 
 int main(int argc, char *argv[])
 {
+    if (const auto exitCode = vcl::answerCommandLine(
+            argc, argv, "setlaunch",
+            QStringLiteral("Карэкцыйныя наборы: перадае выбраны набор праграме практыкаванняў drill.exe.")))
+        return *exitCode;
     if (!vcl::requireDisplay("setlaunch"))
         return 1;
     vcl::TApplication Application(argc, argv);

@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# PROGRAM started with no display at all: one line on stderr that says it needs
-# a graphical display, nothing on stdout, a non-zero exit code, and no abort.
+# PROGRAM started where no display can be used: one line on stderr that says
+# what is missing, nothing on stdout, exit code 1, and no abort.
+#
+#   no-display.sh PROGRAM            no display at all
+#   no-display.sh PROGRAM wayland    a session that offers only Wayland (a
+#                                    private WAYLAND_DISPLAY socket, no DISPLAY)
+#                                    while Qt's Wayland plugin is not installed
 set -uo pipefail
-program=$1
-out=$(mktemp); err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
-"$program" >"$out" 2>"$err"
+program=$1 case=${2:-none}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ "$case" = wayland ]; then
+    if ls /usr/lib/*/qt6/plugins/platforms/libqwayland* >/dev/null 2>&1; then
+        echo "SKIP: Qt's Wayland plugin is installed"
+        exit 77
+    fi
+    # A listening socket where the session's compositor would have it.
+    mkdir -m 700 "$work/runtime"
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+        "$work/runtime/wayland-private-test" || exit 1
+    export XDG_RUNTIME_DIR=$work/runtime WAYLAND_DISPLAY=wayland-private-test XDG_SESSION_TYPE=wayland
+    expected='сеанс прапануе толькі Wayland, а модуля Wayland для Qt няма; усталюйце пакет qt6-wayland'
+else
+    expected='няма графічнага дысплея'
+fi
+
+"$program" >"$work/out" 2>"$work/err" </dev/null
 rc=$?
-[ "$rc" -ne 0 ] || { echo "FAIL: exit code 0 without a display"; exit 1; }
-[ "$rc" -lt 128 ] || { echo "FAIL: killed by signal $((rc - 128))"; cat "$err"; exit 1; }
-[ ! -s "$out" ] || { echo "FAIL: wrote to stdout"; exit 1; }
-[ "$(wc -l <"$err")" -eq 1 ] || { echo "FAIL: expected one line:"; cat "$err"; exit 1; }
-grep -q 'no graphical display' "$err" || { echo "FAIL: unclear message:"; cat "$err"; exit 1; }
-echo "no display: ok ($(cat "$err"))"
+[ "$rc" -lt 128 ] || { echo "FAIL: killed by signal $((rc - 128))"; cat "$work/err"; exit 1; }
+[ "$rc" -eq 1 ] || { echo "FAIL: exit code $rc, not 1"; cat "$work/err"; exit 1; }
+[ ! -s "$work/out" ] || { echo "FAIL: wrote to stdout"; exit 1; }
+[ "$(wc -l <"$work/err")" -eq 1 ] || { echo "FAIL: expected one line:"; cat "$work/err"; exit 1; }
+grep -qF "$(basename "$program"): $expected" "$work/err" || { echo "FAIL: unclear message:"; cat "$work/err"; exit 1; }
+echo "no display ($case): ok ($(cat "$work/err"))"

@@ -3,10 +3,13 @@
 #
 #   unit     in-process Qt Test executables on Qt's offscreen platform
 #   window   the real programs in real windows on a virtual display (Xvfb
-#            with openbox), driven with xdotool and pictured with import
+#            with openbox), driven with xdotool and pictured with import;
+#            also started without a display and with command-line options
 #   a11y     the real programs as a screen reader sees them over AT-SPI,
-#            read by a Python client on a private D-Bus session
-#   package  the installed files and the Debian package, with their checkers
+#            read by a Python client on a private D-Bus session, and as Orca
+#            reads them
+#   package  the installed files, the manual pages and the Debian package,
+#            with their checkers
 #
 # `ctest -L unit` runs the quick ones. A kind whose programs are missing is
 # named at configure time with what is missing; its tests are registered but
@@ -63,7 +66,7 @@ elseif(NOT PYTHON3_WITH_ATSPI)
     list(APPEND TEST_KIND_a11y_MISSING "a Python 3 with the AT-SPI bindings (gi, Atspi 2.0)")
 endif()
 
-test_kind_needs(package dpkg-deb file desktop-file-validate appstreamcli)
+test_kind_needs(package dpkg-deb file desktop-file-validate appstreamcli lintian man lexgrog)
 
 set(runnable unit)
 foreach(kind window a11y package)

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display.h"
 
+#include <QDir>
+#include <QLibraryInfo>
+#include <QString>
+#include <QStringList>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,6 +51,42 @@ bool waylandDisplayExists()
     return !runtime.empty() && ::stat((runtime + '/' + display).c_str(), &st) == 0;
 }
 
+// Whether Qt's Wayland platform plugin is where Qt looks for platform plugins:
+// Debian's qt6-wayland puts libqwayland-generic.so and its kin there.
+bool waylandPluginInstalled()
+{
+    QStringList folders;
+    if (const QString path = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !path.isEmpty())
+        folders << path;
+    const QStringList pluginPaths =
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString &path : pluginPaths)
+        folders << path + QStringLiteral("/platforms");
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString &folder : folders) {
+        if (!QDir(folder).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// Whether Qt's platform setting, a list tried in order such as "wayland;xcb",
+// names a platform that starts with prefix ("wayland" also covers
+// "wayland-egl").
+bool platformListed(const std::string &platforms, std::string_view prefix)
+{
+    std::string_view rest = platforms;
+    while (!rest.empty()) {
+        const auto end = rest.find(';');
+        if (rest.substr(0, end).substr(0, prefix.size()) == prefix)
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 bool requireDisplay(const char *programName)
@@ -56,16 +97,26 @@ bool requireDisplay(const char *programName)
         if (platform.rfind(headless, 0) == 0)
             return true;
     }
-    const bool wantsWayland = platform.rfind("wayland", 0) == 0;
-    const bool wantsX11 = platform.rfind("xcb", 0) == 0;
-    if (!wantsX11 && waylandDisplayExists())
+    // With no setting Qt tries Wayland, then X.
+    const bool triesWayland = platform.empty() || platformListed(platform, "wayland");
+    const bool triesX11 = platform.empty() || platformListed(platform, "xcb");
+    const bool waylandOffered = triesWayland && waylandDisplayExists();
+    if (waylandOffered && waylandPluginInstalled())
         return true;
-    if (!wantsWayland && localX11DisplayExists(env("DISPLAY")))
+    if (triesX11 && localX11DisplayExists(env("DISPLAY")))
         return true;
-    std::fprintf(stderr,
-                 "%s: no graphical display found (DISPLAY is not set or its X server is not running); "
-                 "start it from a desktop session\n",
-                 programName);
+    if (waylandOffered) {
+        // Qt would try its Wayland plugin, then X, and abort.
+        std::fprintf(stderr,
+                     "%s: сеанс прапануе толькі Wayland, а модуля Wayland для Qt няма; "
+                     "усталюйце пакет qt6-wayland\n",
+                     programName);
+    } else {
+        std::fprintf(stderr,
+                     "%s: няма графічнага дысплея (DISPLAY не зададзены або яго X-сервер не працуе); "
+                     "запусціце праграму ў сеансе працоўнага стала\n",
+                     programName);
+    }
     return false;
 }
 

@@ -1,24 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package, unpacks it into a throwaway root, checks that it
-# holds every program with its menu entry, metainfo and icons, and starts the
-# unpacked punctest on the offscreen platform to see that it opens the font
-# fonts-wine installs.
+# Unpacks the Debian package into a throwaway root, checks that it holds every
+# program, built hardened, with its menu entry, metainfo, icons and manual
+# pages in both languages, and the licence and changelog; starts the unpacked
+# punctest on the offscreen platform to see that it opens the font fonts-wine
+# installs.
 #
-#   debian-package.sh CPACK_CONFIG VERSION APP_ID_PREFIX "ICON SIZES" PROGRAM...
+#   debian-package.sh PACKAGE.deb VERSION APP_ID_PREFIX "ICON SIZES" PROGRAM...
 set -uo pipefail
 . "$(dirname "$0")/../../tests/lib.sh"
 
-config=$1 version=$2 prefix=$3 sizes=$4
+deb=$1 version=$2 prefix=$3 sizes=$4
 shift 4
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-cpack --config "$config" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
-debs=("$work"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, got: ${debs[*]}"
-deb=${debs[0]}
+[ -f "$deb" ] || fail "no package at $deb"
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -30,9 +27,23 @@ done
 
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
+doc=$root/usr/share/doc/$(dpkg-deb -f "$deb" Package)
+grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file does not license the programs under GPL-3+"
+[[ "$(zcat "$doc/changelog.gz" | sed -n 1p)" == *"($version)"* ]] || fail "the changelog's entry is not $version"
 for program in "$@"; do
     id=$prefix.$program
     [ -x "$root/usr/bin/$program" ] || fail "no /usr/bin/$program"
+    # Debian's hardening: position-independent, read-only relocations bound
+    # at start, the stack protector.
+    flags=$(readelf -d "$root/usr/bin/$program")
+    grep -q 'Flags: NOW PIE' <<<"$flags" || fail "$program is not built with -z now and PIE: $flags"
+    grep -q GNU_RELRO <<<"$(readelf -lW "$root/usr/bin/$program")" || fail "$program has no RELRO segment"
+    grep -q __stack_chk_fail <<<"$(readelf --dyn-syms -W "$root/usr/bin/$program")" \
+        || fail "$program lacks the stack protector"
+    [ "$("$root/usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version does not say $version"
+    for page in man/man1 man/be/man1; do
+        [ -f "$root/usr/share/$page/$program.1.gz" ] || fail "no manual page $page/$program.1.gz"
+    done
     entry=$root/usr/share/applications/$id.desktop
     [ -f "$entry" ] || fail "no menu entry $id.desktop"
     grep -qx "Exec=$program" "$entry" || fail "$id.desktop does not start $program"

@@ -20,6 +20,6 @@ for program in "$@"; do
     [ -f "$entry" ] || fail "$program: no menu entry $entry"
     [ -f "$metainfo" ] || fail "$program: no metainfo $metainfo"
     desktop-file-validate "$entry" || fail "$program: desktop-file-validate rejects its entry"
-    appstreamcli validate --no-net "$metainfo" || fail "$program: appstreamcli rejects its metainfo"
+    appstreamcli validate --pedantic --no-net "$metainfo" || fail "$program: appstreamcli rejects its metainfo"
 done
 echo "installed files: ok"

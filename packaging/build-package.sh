@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the Debian package the way Debian builds packages, and prints its path.
+#
+#   packaging/build-package.sh [BUILD_DIR [CMAKE_OPTION...]]
+#
+# BUILD_DIR defaults to build-package/ in the source tree. The programs are
+# compiled with Debian's flags, hardening included (dpkg-buildflags with
+# DEB_BUILD_MAINT_OPTIONS=hardening=+all), and without the tests. Every time in
+# the package is SOURCE_DATE_EPOCH, taken from the last commit's date unless
+# it is given, so that two builds of one commit give the same bytes.
+#
+# The package needs its maintainer: set DEBFULLNAME and DEBEMAIL, or pass
+# -DPACKAGE_MAINTAINER="Name <address>".
+set -euo pipefail
+
+source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$source/build-package}
+shift || true
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) || {
+        echo "build-package: not a git checkout; set SOURCE_DATE_EPOCH to the release time" >&2
+        exit 1
+    }
+fi
+export SOURCE_DATE_EPOCH
+
+# dpkg-buildflags maps the folder it runs in to "." in file names compiled
+# into the programs; the build folder is mapped the same way.
+flags() { (cd "$source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
+cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS) -ffile-prefix-map=$build=."
+ldflags=$(flags LDFLAGS)
+
+cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+    -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
+    "-DCMAKE_STRIP=$source/packaging/strip.sh" "$@" >&2
+cmake --build "$build" >&2
+rm -rf "$build/packages"
+(cd "$build" && cpack >&2)
+ls "$build"/packages/*.deb
