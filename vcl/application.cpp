@@ -5,9 +5,30 @@
 #include "fonts.h"
 
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QStyleFactory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vcl {
+
+void callEventHandler(const std::function<void()> &handler) noexcept
+{
+    if (!handler)
+        return;
+    auto *application = qobject_cast<TApplication *>(QCoreApplication::instance());
+    if (application && !application->handlersEnabled())
+        return;
+    try {
+        handler();
+    } catch (...) {
+        if (application)
+            application->HandleException(std::current_exception());
+        else
+            qWarning("An event handler failed with no application object to report it");
+    }
+}
 
 QString exceptionMessageText(const QString &message)
 {
@@ -25,6 +46,7 @@ TApplication::~TApplication()
 {
     // Forms go before the application object they belong to.
     m_forms.clear();
+    releaseReserve();
 }
 
 void TApplication::Initialize()
@@ -86,12 +108,31 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        handleException(std::current_exception());
+        HandleException(std::current_exception());
         return true;
     }
 }
 
-void TApplication::handleException(std::exception_ptr error)
+bool TApplication::reserveDescriptors(int count)
+{
+    m_reserveWanted = count;
+    while (int(m_reserve.size()) < m_reserveWanted) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        m_reserve.push_back(fd);
+    }
+    return true;
+}
+
+void TApplication::releaseReserve()
+{
+    for (int fd : m_reserve)
+        ::close(fd);
+    m_reserve.clear();
+}
+
+void TApplication::HandleException(std::exception_ptr error)
 {
     QString message;
     try {
@@ -103,7 +144,16 @@ void TApplication::handleException(std::exception_ptr error)
     } catch (...) {
         message = QStringLiteral("Unknown exception");
     }
+    // One box at a time, and no handler runs while it is up: its own event
+    // loop must not start another hand-off.
+    if (m_reporting) {
+        qWarning("%s", qPrintable(message));
+        return;
+    }
+    QScopedValueRollback<bool> reporting(m_reporting, true);
+    releaseReserve();
     showException(exceptionMessageText(message));
+    reserveDescriptors(m_reserveWanted);
 }
 
 void TApplication::showException(const QString &text)

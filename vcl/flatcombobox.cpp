@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flatcombobox.h"
 
+#include "application.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -79,7 +81,16 @@ void TmxFlatComboBox::dispatch(Source source, Handler &&handler)
         handler();
     }
     if (current.changed)
+        fireChange();
+}
+
+void TmxFlatComboBox::fireChange()
+{
+    callEventHandler([this] {
         Q_EMIT changed();
+        if (m_onChange)
+            m_onChange();
+    });
 }
 
 void TmxFlatComboBox::onActivated()
@@ -87,7 +98,7 @@ void TmxFlatComboBox::onActivated()
     // Outside our own handlers the only source of activation left is a pick
     // from the open list.
     if (!m_dispatch)
-        Q_EMIT changed();
+        fireChange();
     else if (m_dispatch->source == Source::ListKeys)
         m_dispatch->changed = true;
 }
@@ -97,7 +108,7 @@ void TmxFlatComboBox::onTextEdited()
     // Edits from outside a keystroke (the field's context menu, a drop) fire
     // at once.
     if (!m_dispatch)
-        Q_EMIT changed();
+        fireChange();
     else if (m_dispatch->source == Source::Typing)
         m_dispatch->changed = true;
 }

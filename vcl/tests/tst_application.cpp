@@ -23,11 +23,26 @@ private Q_SLOTS:
     void messageText_data();
     void messageText();
     void handlerExceptionShowsBoxAndLoopGoesOn();
+    void wrapperReportsHandlerErrors();
+    void noHandlerWhileErrorBoxIsUp();
     void classicFontHasOriginalMetrics();
     void fontFollowsScreenScale();
     void pixelArtIconStaysSharp_data();
     void pixelArtIconStaysSharp();
+    // Terminates the application: keep it last.
+    void noHandlerAfterTerminate();
 };
+
+namespace {
+
+// Clicks OK on the error box once it is up; returns at once when none is.
+void closeErrorBox()
+{
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        box->button(QMessageBox::Ok)->click();
+}
+
+} // namespace
 
 void ApplicationTest::messageText_data()
 {
@@ -96,6 +111,74 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
     QCOMPARE(raised.count(), 2);
+}
+
+// What a handler throws stays in the wrapper: the application object reports
+// it in its error box, and the wrapper returns normally.
+void ApplicationTest::wrapperReportsHandlerErrors()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
+    QTimer::singleShot(0, app, closeErrorBox);
+    bool returned = false;
+    try {
+        vcl::callEventHandler([] { throw vcl::Exception(u"Disk full"_s); });
+        returned = true;
+    } catch (...) {
+    }
+    QVERIFY(returned);
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(raised.at(0).at(0).toString(), u"Disk full."_s);
+
+    // Anything thrown, not only the layer's errors.
+    QTimer::singleShot(0, app, closeErrorBox);
+    vcl::callEventHandler([] { throw std::runtime_error("broken"); });
+    QCOMPARE(raised.count(), 2);
+    QCOMPARE(raised.at(1).at(0).toString(), u"broken."_s);
+}
+
+// While the error box is up its own event loop runs, but no handler: a second
+// failing hand-off cannot open a second box. Once it is closed, handlers run
+// again.
+void ApplicationTest::noHandlerWhileErrorBoxIsUp()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
+    int runs = 0;
+    const auto failing = [&runs] {
+        ++runs;
+        throw vcl::Exception(u"File access denied"_s);
+    };
+    // A second hand-off while the box is up, then OK, for every box that
+    // comes up.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, app, [&] {
+        if (QApplication::activeModalWidget())
+            vcl::callEventHandler(failing);
+        closeErrorBox();
+    });
+    closer.start(20);
+    vcl::callEventHandler(failing);
+    closer.stop();
+    QCOMPARE(runs, 1);
+    QCOMPARE(raised.count(), 1);
+    QVERIFY(app->handlersEnabled());
+
+    QTimer::singleShot(0, app, closeErrorBox);
+    vcl::callEventHandler(failing);
+    QCOMPARE(runs, 2);
+}
+
+// After a terminate no handler runs, whatever route calls it.
+void ApplicationTest::noHandlerAfterTerminate()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    int runs = 0;
+    vcl::callEventHandler([&runs] { ++runs; });
+    QCOMPARE(runs, 1);
+    app->Terminate(0);
+    vcl::callEventHandler([&runs] { ++runs; });
+    QCOMPARE(runs, 1);
 }
 
 // The windows are laid out for the classic 8-point dialog font: its label
