@@ -3,11 +3,12 @@
 #include <vcl/display.h>
 #include "form1.h"
 #include <vcl/icons.h>
+#include <vcl/process.h>
 #include "setlaunch.xpm"
 
 int main(int argc, char *argv[])
 {
-    if (!vcl::requireDisplay("setlaunch"))
+    if (!vcl::prepareProcess("setlaunch") || !vcl::requireDisplay("setlaunch"))
         return 1;
     vcl::TApplication Application(argc, argv);
     Application.Initialize();

@@ -3,13 +3,11 @@
 
 #include "exception.h"
 #include "fonts.h"
+#include "process.h"
 
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QStyleFactory>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vcl {
 
@@ -46,7 +44,6 @@ TApplication::~TApplication()
 {
     // Forms go before the application object they belong to.
     m_forms.clear();
-    releaseReserve();
 }
 
 void TApplication::Initialize()
@@ -113,25 +110,6 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-bool TApplication::reserveDescriptors(int count)
-{
-    m_reserveWanted = count;
-    while (int(m_reserve.size()) < m_reserveWanted) {
-        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        m_reserve.push_back(fd);
-    }
-    return true;
-}
-
-void TApplication::releaseReserve()
-{
-    for (int fd : m_reserve)
-        ::close(fd);
-    m_reserve.clear();
-}
-
 void TApplication::HandleException(std::exception_ptr error)
 {
     QString message;
@@ -151,9 +129,11 @@ void TApplication::HandleException(std::exception_ptr error)
         return;
     }
     QScopedValueRollback<bool> reporting(m_reporting, true);
-    releaseReserve();
+    // The box needs descriptors of its own, also when the error was running
+    // out of them.
+    releaseDescriptorReserve();
     showException(exceptionMessageText(message));
-    reserveDescriptors(m_reserveWanted);
+    restoreDescriptorReserve();
 }
 
 void TApplication::showException(const QString &text)

@@ -70,11 +70,6 @@ public:
     // the error box and returns once it is closed.
     void HandleException(std::exception_ptr error);
 
-    // Keeps spare descriptors open from now on and closes them just before an
-    // error box is shown, so that the box can be drawn when the process has
-    // run out of descriptors. Returns false when not all could be opened.
-    bool reserveDescriptors(int count);
-
     // Last resort for exceptions that escape code outside the layer's
     // handler wrapper.
     bool notify(QObject *receiver, QEvent *event) override;
@@ -89,7 +84,6 @@ protected:
 
 private:
     void adoptForm(std::unique_ptr<QWidget> form);
-    void releaseReserve();
 
     QString m_title;
     std::vector<std::unique_ptr<QWidget>> m_forms;
@@ -97,8 +91,6 @@ private:
     bool m_terminated = false;
     bool m_reporting = false;
     int m_exitCode = 0;
-    int m_reserveWanted = 0;
-    std::vector<int> m_reserve;
 };
 
 } // namespace vcl

@@ -3,6 +3,8 @@
 #include <vcl/exception.h>
 #include <vcl/fonts.h>
 #include <vcl/icons.h>
+#include <vcl/process.h>
+#include <vcl/textfile.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -12,6 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +31,7 @@ private Q_SLOTS:
     void handlerExceptionShowsBoxAndLoopGoesOn();
     void wrapperReportsHandlerErrors();
     void noHandlerWhileErrorBoxIsUp();
+    void errorBoxHasDescriptorsAtTheLimit();
     void classicFontHasOriginalMetrics();
     void fontFollowsScreenScale();
     void pixelArtIconStaysSharp_data();
@@ -169,6 +176,40 @@ void ApplicationTest::noHandlerWhileErrorBoxIsUp()
     QCOMPARE(runs, 2);
 }
 
+// A process that has run out of descriptors still gets its error box: the
+// reserve taken at start-up is released while the box is up, and taken
+// again afterwards.
+void ApplicationTest::errorBoxHasDescriptorsAtTheLimit()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    const rlimit atTheLimit{rlim_t(lowestFree), saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &atTheLimit), 0);
+
+    const auto canOpen = [] {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    };
+    const bool before = canOpen();
+    bool inBox = false;
+    QTimer::singleShot(0, app, [&] {
+        inBox = canOpen();
+        closeErrorBox();
+    });
+    vcl::callEventHandler([] { throw vcl::EInOutError(vcl::ioresult::tooManyOpenFiles); });
+    const bool after = canOpen();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(!before);
+    QVERIFY(inBox);
+    QVERIFY(!after);
+}
+
 // After a terminate no handler runs, whatever route calls it.
 void ApplicationTest::noHandlerAfterTerminate()
 {
@@ -241,6 +282,8 @@ void ApplicationTest::pixelArtIconStaysSharp()
 
 int main(int argc, char *argv[])
 {
+    if (!vcl::prepareProcess("tst_application"))
+        return 1;
     vcl::TApplication app(argc, argv);
     app.Initialize();
     ApplicationTest test;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/application.h>
 #include <vcl/textfile.h>
+#include "childprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,24 +38,6 @@ int writeLine(const QString &path, const QByteArray &line = "4")
 }
 
 constexpr int childCannotDropPrivileges = 250;
-
-// Runs fn in a child process and returns its result (0 … 255), -1 when the
-// child did not end normally. The child touches no Qt GUI state.
-int inChild(const std::function<int()> &fn)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int result = 255;
-        try {
-            result = fn();
-        } catch (...) {
-        }
-        ::_exit(result);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Becomes the unprivileged user "nobody" when running as root.
 bool dropPrivileges()
