@@ -33,16 +33,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in exercise program, found through PATH.
-mkdir "$work/bin" "$work/records"
-cat >"$work/bin/drill.exe" <<'STANDIN'
-#!/bin/sh
-# Stand-in exercise program: where it started, and what 1.txt held.
-record="$DRILL_RECORDS/start.$$"
-{ pwd; od -An -tx1 1.txt | tr -d ' \n'; echo; } >"$record.part"
-mv "$record.part" "$record"
-STANDIN
-chmod +x "$work/bin/drill.exe"
-export PATH="$work/bin:$PATH" DRILL_RECORDS="$work/records"
+install_drill_standin "$work"
 
 title="Беларуская мова"
 box_title="Карэкцыйныя наборы"
@@ -80,12 +71,10 @@ pick() {
     xdotool mousemove $((x + w / 2)) $((y + h * (2 * n - 1) / 14)) click 1
 }
 
-# records: the number of starts of the stand-in.
-records() { find "$work/records" -name 'start.*' ! -name '*.part' | wc -l; }
 
 wait_for_record() {
     for _ in $(seq 100); do
-        [ "$(records)" -ge 1 ] && return 0
+        [ "$(drill_starts)" -ge 1 ] && return 0
         sleep 0.1
     done
     return 1
@@ -117,7 +106,7 @@ shot window
 pick 4
 expect_handoff "$work/pick" 340d0a "a pick"
 sleep 0.5
-[ "$(records)" = 1 ] || fail "drill.exe started $(records) times"
+[ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times"
 record=$(find "$work/records" -name 'start.*' | head -n 1)
 [ "$(sed -n 1p "$record")" = "$work/pick" ] || fail "drill.exe started in $(sed -n 1p "$record"), not $work/pick"
 [ "$(sed -n 2p "$record")" = "340d0a" ] || fail "drill.exe found $(sed -n 2p "$record") in 1.txt"
@@ -132,7 +121,7 @@ pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after closing"
 [ ! -e "$work/close/1.txt" ] || fail "closing the window wrote 1.txt"
 sleep 0.5
-[ "$(records)" = 0 ] || fail "closing the window started drill.exe"
+[ "$(drill_starts)" = 0 ] || fail "closing the window started drill.exe"
 
 # 3. A failed hand-off shows the error box and keeps the launcher open;
 #    picking again once the cause is gone hands off.
@@ -143,7 +132,7 @@ box=$(wait_for_window "$box_title" 10) || fail "no error box after a failed hand
 read -r _ _ bw bh < <(client_geometry "$box")
 shot error-box
 kill -0 "$pid" 2>/dev/null || fail "the launcher ended after a failed hand-off"
-[ "$(records)" = 0 ] || fail "drill.exe started after a failed hand-off"
+[ "$(drill_starts)" = 0 ] || fail "drill.exe started after a failed hand-off"
 # The box's only button takes Enter.
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 for _ in $(seq 50); do
