@@ -26,35 +26,7 @@ setlaunch=$(realpath "$1")
 shots=${2:-}
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -CONT "$pid" 2>/dev/null && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-install_drill_standin "$work"
-
-title="Беларуская мова"
-box_title="Карэкцыйныя наборы"
-
-shot() {
-    [ -n "$shots" ] || return 0
-    sleep 0.3
-    import -window root -crop 320x260+240+60 "$shots/$1.png" || fail "screenshot $1 failed"
-}
-
-# start FOLDER [LAUNCHER...]: starts the launcher there (through the given
-# command, prlimit for one) and sets pid and id.
-start() {
-    local folder=$1
-    shift
-    (cd "$folder" && exec "$@" "$setlaunch") &
-    pid=$!
-    id=$(wait_for_window "$title") || fail "the launcher window did not appear"
-    wait_for_size "$id" "187 29" >/dev/null || fail "the launcher window has the wrong size"
-    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-}
+. "$(dirname "$0")/setlaunch-lib.sh"
 
 # boxes: the number of error boxes shown now.
 boxes() { xdotool search --onlyvisible --name "^${box_title}\$" 2>/dev/null | wc -l; }

@@ -24,34 +24,7 @@ setlaunch=$(realpath "$1")
 shots=${2:-}
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The stand-in exercise program, found through PATH.
-install_drill_standin "$work"
-
-title="Беларуская мова"
-box_title="Карэкцыйныя наборы"
-
-shot() {
-    [ -n "$shots" ] || return 0
-    sleep 0.3
-    import -window root -crop 320x260+240+60 "$shots/$1.png" || fail "screenshot $1 failed"
-}
-
-# start FOLDER: starts the launcher there and sets pid and id.
-start() {
-    (cd "$1" && exec "$setlaunch") &
-    pid=$!
-    id=$(wait_for_window "$title") || fail "the launcher window did not appear"
-    size=$(wait_for_size "$id" "187 29") || fail "client area is $size, not 187 29"
-    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-}
+. "$(dirname "$0")/setlaunch-lib.sh"
 
 # pick N: opens the list with the mouse on the drop-down button and clicks
 # item N (1 … 7).
