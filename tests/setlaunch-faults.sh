@@ -5,7 +5,8 @@
 #  - Down, Enter, Enter in the open list, 150 ms apart, while the launcher
 #    is held up (stopped and resumed, as a loaded machine delays it) and at
 #    full speed: one start of drill.exe per hand-off;
-#  - the same keys when the hand-off fails: one error box, no start;
+#  - the same keys when the hand-off fails: one error box, no start; a
+#    failed pick with the mouse leaves the field in its flat look;
 #  - "1.txt" a second name of another file: refused, the other file keeps
 #    its content;
 #  - a file-size limit of one byte: an error box instead of death by
@@ -98,6 +99,20 @@ sleep 0.5
 [ "$(boxes)" = 0 ] || fail "a second error box followed the first"
 [ "$(drill_starts)" = 0 ] || fail "drill.exe started after a failed pick"
 close_window "after a failed pick"
+
+# 2b. After a failed pick with the mouse, the field keeps its flat look once
+#     the pointer is elsewhere: its frame is one colour all round.
+mkdir -p "$work/look/1.txt"
+start "$work/look"
+pick 3
+close_box
+xdotool mousemove 900 900
+sleep 0.5
+read -r cx cy _ _ < <(client_geometry "$id")
+frame=$(import -window root -crop "65x21+$((cx + 120))+$((cy + 6))" png:- |
+    convert png:- -format '%[pixel:p{0,0}] %[pixel:p{64,20}]' info:)
+[ "${frame% *}" = "${frame#* }" ] || fail "the field shows its raised look after a failed pick ($frame)"
+close_window "after a failed pick with the mouse"
 
 # 3. A second name of another file is refused and the file kept.
 mkdir "$work/link"

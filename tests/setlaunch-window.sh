@@ -26,25 +26,6 @@ shots=${2:-}
 
 . "$(dirname "$0")/setlaunch-lib.sh"
 
-# pick N: opens the list with the mouse on the drop-down button and clicks
-# item N (1 … 7).
-pick() {
-    local n=$1 popup x y w h
-    click_at "$id" $((120 + 65 - 9)) $((6 + 10))
-    for _ in $(seq 50); do
-        popup=$(xdotool search --onlyvisible --classname setlaunch 2>/dev/null | grep -vx "$id" | head -n 1)
-        [ -n "$popup" ] && break
-        sleep 0.1
-    done
-    [ -n "$popup" ] || fail "the list did not open"
-    read -r x y w h < <(client_geometry "$popup")
-    [ "$w" = 65 ] || fail "the list is $w pixels wide, not the combo box's 65"
-    shot list-open
-    # Seven rows of equal height fill the list.
-    xdotool mousemove $((x + w / 2)) $((y + h * (2 * n - 1) / 14)) click 1
-}
-
-
 wait_for_record() {
     for _ in $(seq 100); do
         [ "$(drill_starts)" -ge 1 ] && return 0

@@ -3,6 +3,7 @@
 
 #include "application.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -65,6 +66,14 @@ void TmxFlatComboBox::hidePopup()
 {
     QComboBox::hidePopup();
     m_popupOpen = false;
+    updateHovered();
+}
+
+// While the list or an error box holds the pointer, the field hears of no
+// pointer leaving it: once they are gone, where the pointer is tells.
+void TmxFlatComboBox::updateHovered()
+{
+    m_hovered = rect().contains(mapFromGlobal(QCursor::pos()));
     update();
 }
 
@@ -91,6 +100,7 @@ void TmxFlatComboBox::fireChange()
         if (m_onChange)
             m_onChange();
     });
+    updateHovered();
 }
 
 void TmxFlatComboBox::onActivated()

@@ -95,6 +95,7 @@ private:
     void onActivated();
     void onTextEdited();
     void fireChange();
+    void updateHovered();
     QColor systemColor(Color color) const;
     void paintFlat();
 

@@ -5,6 +5,7 @@
 #include <vcl/flatlabel.h>
 
 #include <QAbstractItemView>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -264,6 +265,10 @@ void FlatControlsTest::failingHandlerStaysOutOfQt()
     QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
     QSignalSpy textActivated(combo, &QComboBox::textActivated);
     const ErrorBoxCloser closer;
+    // The pointer came over the field, then went to the list or the box,
+    // which keep the field from hearing that it left.
+    hover(combo, true);
+    QCursor::setPos(combo->mapToGlobal(QPoint(combo->width() / 2, 200)));
     act(action);
     QCOMPARE(runs, 1);
     QCOMPARE(raised.count(), 1);
@@ -272,7 +277,6 @@ void FlatControlsTest::failingHandlerStaysOutOfQt()
     QVERIFY(!combo->view()->isVisible());
     if (fromList)
         QVERIFY(!textActivated.isEmpty());
-    hover(combo, false);
     QVERIFY(combo->drawsFlat());
 }
 
