@@ -28,7 +28,8 @@ public:
     // character of the field's text (Windows-1251) and CR LF to "1.txt" in the
     // working folder, starts "drill.exe" and ends the launcher. A file error
     // leaves as vcl::EInOutError, with nothing started and the window as it
-    // is.
+    // is; a start that fails leaves as EExerciseStart, the file written and
+    // the window as it is.
     void mxFlatComboBox1Change();
 
 private:

@@ -33,6 +33,22 @@ client_geometry() {
         END { print x, y, w, h }'
 }
 
+# frame_extents ID: prints "LEFT RIGHT TOP BOTTOM", the widths of the frame
+# the window manager draws around the window.
+frame_extents() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ','
+}
+
+# expect_icon_name ID TEXT: the window's icon name, which taskbars show, is
+# TEXT in both the ICCCM and the EWMH property.
+expect_icon_name() {
+    local property value
+    for property in WM_ICON_NAME _NET_WM_ICON_NAME; do
+        value=$(xprop -id "$1" "$property")
+        [ "$value" = "$property(UTF8_STRING) = \"$2\"" ] || fail "the window's icon name is not \"$2\": $value"
+    done
+}
+
 # wait_for_size ID EXPECTED [SECONDS]: waits until client_geometry's size
 # part ("WIDTH HEIGHT") is EXPECTED.
 wait_for_size() {

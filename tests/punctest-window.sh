@@ -20,13 +20,23 @@ pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 
 id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
+read -r first_x first_y _ _ < <(client_geometry "$id")
 size=$(wait_for_size "$id" "401 617") || fail "client area at start is $size, not 401 617"
+sleep 0.5
 read -r x0 y0 _ _ < <(client_geometry "$id")
+# It appears where it stays: no jump once the frame is known.
+[ "$first_x $first_y" = "$x0 $y0" ] || fail "the window jumped from $first_x,$first_y to $x0,$y0"
 
-# Centred on the 1280x1024 screen (the frame adds a few pixels).
-cx=$((x0 + 401 / 2)); cy=$((y0 + 617 / 2))
-[ $((cx - 640)) -ge -20 ] && [ $((cx - 640)) -le 20 ] && [ $((cy - 512)) -ge -30 ] && [ $((cy - 512)) -le 30 ] \
-    || fail "window not centred: client at $x0,$y0"
+# The whole window, frame included, is centred on the 1280x1024 screen.
+read -r left right top bottom < <(frame_extents "$id")
+frame_cx2=$((2 * (x0 - left) + left + 401 + right))
+frame_cy2=$((2 * (y0 - top) + top + 617 + bottom))
+[ $((frame_cx2 - 1280)) -ge -1 ] && [ $((frame_cx2 - 1280)) -le 1 ] \
+    && [ $((frame_cy2 - 1024)) -ge -1 ] && [ $((frame_cy2 - 1024)) -le 1 ] \
+    || fail "window not centred: frame centre at $((frame_cx2 / 2)),$((frame_cy2 / 2)), client at $x0,$y0"
+
+# The taskbar shows the application title (the window's icon name).
+expect_icon_name "$id" "Тэст па пунктуацыі"
 
 # Tick items 1 and 4 and check: check box N sits at 312, 40 + 56 (N - 1) in
 # the question panel, the button at 8, 584.

@@ -29,6 +29,15 @@ shots=${2:-}
 
 . "$(dirname "$0")/setlaunch-lib.sh"
 
+# limited SCRIPT LIMIT...: writes a script that starts the launcher under
+# the given prlimit limits.
+limited() {
+    local script=$1
+    shift
+    printf '#!/bin/sh\nexec prlimit %s "%s"\n' "$*" "$setlaunch" >"$script"
+    chmod +x "$script"
+}
+
 # boxes: the number of error boxes shown now.
 boxes() { xdotool search --onlyvisible --name "^${box_title}\$" 2>/dev/null | wc -l; }
 
@@ -128,7 +137,8 @@ close_window "after a refused hard link"
 # 4. A file-size limit: reported, not killed; no part of a line stays.
 mkdir "$work/size"
 printf '7\r\n' >"$work/size/1.txt"
-start "$work/size" prlimit --fsize=1:1
+limited "$work/size-limited" --fsize=1:1
+start "$work/size" "$work/size-limited"
 xdotool key --clearmodifiers Down
 wait_for_window "$box_title" 10 >/dev/null || {
     wait_for_exit "$pid" 1 && fail "the launcher died with exit code $EXIT_CODE under a file-size limit"

@@ -22,17 +22,16 @@ box_title="Карэкцыйныя наборы"
 shot() {
     [ -n "$shots" ] || return 0
     sleep 0.3
-    import -window root -crop 320x260+240+60 "$shots/$1.png" || fail "screenshot $1 failed"
+    import -window root -crop 400x260+220+60 "$shots/$1.png" || fail "screenshot $1 failed"
 }
 
-# start FOLDER [COMMAND...]: starts the launcher there (through COMMAND,
-# prlimit for one, when given) and sets pid and id.
+# start FOLDER [PROGRAM]: starts the launcher (or another copy of it, or a
+# script that ends in exec of it) there and sets pid and id.
 start() {
-    local folder=$1 size
-    shift
-    (cd "$folder" && exec "$@" "$setlaunch") &
+    local size
+    (cd "$1" && exec "${2:-$setlaunch}") &
     pid=$!
-    id=$(wait_for_window "$title") || fail "the launcher window did not appear"
+    id=$(wait_for_window "$title") || fail "the launcher window did not appear (started in $1)"
     size=$(wait_for_size "$id" "187 29") || fail "client area is $size, not 187 29"
     xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
 }

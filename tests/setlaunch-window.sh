@@ -9,8 +9,14 @@
 #  - a hand-off that fails (a folder named "1.txt") shows the error box,
 #    starts nothing and keeps the launcher open; once the folder is gone,
 #    picking again hands off;
-#  - a key typed at start, with no click first, hands off;
-#  - the keyboard alone opens the list and picks a set.
+#  - a key typed at start, with no click first, replaces the selected text
+#    and hands off;
+#  - the keyboard alone opens the list and picks a set;
+#  - with no "drill.exe" anywhere, a pick shows the error box, starts nothing
+#    and keeps the launcher open; once a stand-in is back on PATH and the box
+#    is dismissed, the next pick hands off, once;
+#  - the launcher's own folder and a folder on PATH whose names are not
+#    UTF-8 are searched like any other.
 #
 #   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
 #
@@ -51,11 +57,12 @@ printf 'an older and longer hand-off\r\n' >"$work/pick/1.txt"
 start "$work/pick"
 read -r x0 y0 _ _ < <(client_geometry "$id")
 # The frame's top-left corner stands at the designed 291, 171.
-read -r left _ top _ < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+read -r left _ top _ < <(frame_extents "$id")
 [ "$((x0 - left)),$((y0 - top))" = "291,171" ] || fail "frame at $((x0 - left)),$((y0 - top)), not 291,171"
 # (Read whole first: grep -q would stop xprop early, failing the pipe.)
 icons=$(xprop -id "$id" _NET_WM_ICON)
 grep -q 'Icon (32 x 32)' <<<"$icons" || fail "the window has no 32 x 32 icon"
+expect_icon_name "$id" "$box_title"
 shot window
 pick 4
 expect_handoff "$work/pick" 340d0a "a pick"
@@ -84,6 +91,14 @@ start "$work/fail"
 pick 2
 box=$(wait_for_window "$box_title" 10) || fail "no error box after a failed hand-off"
 read -r _ _ bw bh < <(client_geometry "$box")
+# A fixed dialog that asks for closing only (no minimise or maximise
+# function or button in its Motif hints); openbox shows a minimise button on
+# every window all the same, but neither resizes nor maximises it.
+read -r _ functions decorations _ < <(xprop -id "$box" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+[ $((functions & 0x18)) = 0 ] && [ $((decorations & 0x60)) = 0 ] \
+    || fail "the error box asks for minimise or maximise: functions $functions, decorations $decorations"
+actions=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)
+grep -qE 'MAXIMIZE|RESIZE' <<<"$actions" && fail "the error box can be resized or maximised: $actions"
 shot error-box
 kill -0 "$pid" 2>/dev/null || fail "the launcher ended after a failed hand-off"
 [ "$(drill_starts)" = 0 ] || fail "drill.exe started after a failed hand-off"
@@ -100,15 +115,16 @@ rmdir "$work/fail/1.txt"
 pick 2
 expect_handoff "$work/fail" 320d0a "the retry"
 
-# 4. The field has the focus at start: one typed key hands off, with the
-#    text it leaves ("№15": its second character is "1").
+# 4. The field has the focus at start with its text selected: one typed key
+#    replaces it and hands off the text it leaves ("5": no second character,
+#    so the line is empty).
 rm -f "$work/records"/start.*
 mkdir "$work/type"
 start "$work/type"
 xdotool mousemove --window "$id" 150 16
 shot hovered
 xdotool key --clearmodifiers 5
-expect_handoff "$work/type" 310d0a "a typed 5"
+expect_handoff "$work/type" 0d0a "a typed 5"
 
 # 5. The keyboard alone: Alt+Down opens the list, Home and Down move to
 #    "№3", Enter picks it.
@@ -119,5 +135,51 @@ xdotool key --clearmodifiers alt+Down
 sleep 0.5
 xdotool key --delay 50 Home Down Down Return
 expect_handoff "$work/keys" 330d0a "Alt+Down, Home, Down, Down, Enter"
+
+# 6. No exercise program anywhere: the pick shows the box and the launcher
+#    stays; with the stand-in back on PATH, the next pick hands off once.
+rm -f "$work/records"/start.*
+mv "$work/bin/drill.exe" "$work/drill.exe"
+mkdir "$work/missing"
+start "$work/missing"
+xdotool key --clearmodifiers Down
+box=$(wait_for_window "$box_title" 10) || fail "no error box when drill.exe is missing"
+shot missing-box
+kill -0 "$pid" 2>/dev/null || fail "the launcher ended when drill.exe was missing"
+[ "$(od -An -tx1 "$work/missing/1.txt" | tr -d ' \n')" = 310d0a ] || fail "1.txt does not hold 1 CR LF after the failed start"
+cp -p "$work/drill.exe" "$work/bin/drill.exe"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null || fail "the launcher ended after the box for a missing drill.exe"
+[ "$(drill_starts)" = 0 ] || fail "drill.exe started although it was missing"
+xdotool windowactivate --sync "$id" key --clearmodifiers Down
+expect_handoff "$work/missing" 320d0a "the pick after drill.exe was put back"
+sleep 0.5
+[ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times after the retry"
+
+# 7. Folders whose names are not UTF-8: the launcher's own (a copy of it
+#    with the stand-in beside it), then one on PATH.
+rm -f "$work/records"/start.*
+own="$work/sch"$'\xf6'"ol"
+mkdir "$own" "$work/own"
+cp "$setlaunch" "$own/setlaunch"
+mv "$work/bin/drill.exe" "$own/drill.exe"
+start "$work/own" "$own/setlaunch"
+xdotool key --clearmodifiers Down
+expect_handoff "$work/own" 310d0a "a pick with drill.exe in a launcher folder named in Latin-1"
+
+rm -f "$work/records"/start.*
+odd="$work/"$'\xff\xfe'
+mkdir "$odd" "$work/odd"
+mv "$own/drill.exe" "$odd/drill.exe"
+saved_path=$PATH
+PATH="$odd:$PATH"
+start "$work/odd"
+PATH=$saved_path
+xdotool key --clearmodifiers Down
+expect_handoff "$work/odd" 310d0a "a pick with drill.exe in a PATH folder whose name is not UTF-8"
 
 echo "setlaunch window: ok (window at $x0,$y0, error box ${bw}x${bh})"

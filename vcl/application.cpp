@@ -3,6 +3,7 @@
 
 #include "exception.h"
 #include "fonts.h"
+#include "messagebox.h"
 #include "process.h"
 
 #include <QMessageBox>
@@ -56,11 +57,27 @@ void TApplication::Initialize()
         setStyle(classic);
 }
 
+void TApplication::setTitle(const QString &title)
+{
+    m_title = title;
+    showTitleOnTaskbar();
+}
+
 void TApplication::adoptForm(std::unique_ptr<QWidget> form)
 {
-    if (!m_mainForm)
+    if (!m_mainForm) {
         m_mainForm = form.get();
+        showTitleOnTaskbar();
+    }
     m_forms.push_back(std::move(form));
+}
+
+void TApplication::showTitleOnTaskbar()
+{
+    // The window's caption stays its own; the taskbar button reads the icon
+    // name.
+    if (m_mainForm)
+        m_mainForm->setWindowIconText(m_title);
 }
 
 int TApplication::Run()
@@ -139,7 +156,7 @@ void TApplication::HandleException(std::exception_ptr error)
 void TApplication::showException(const QString &text)
 {
     Q_EMIT exceptionRaised(text);
-    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
+    TMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
     box.setObjectName(QStringLiteral("exceptionBox"));
     box.exec();
 }

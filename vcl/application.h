@@ -38,8 +38,10 @@ public:
     // Sets the application font, style and fonts the windows are laid out in.
     void Initialize();
 
+    // The application title: the caption of the error box and the text the
+    // taskbar shows for the main form (its icon name).
     QString Title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
+    void setTitle(const QString &title);
 
     // Creates a form; the first one created becomes the main form.
     template<typename Form>
@@ -84,6 +86,7 @@ protected:
 
 private:
     void adoptForm(std::unique_ptr<QWidget> form);
+    void showTitleOnTaskbar();
 
     QString m_title;
     std::vector<std::unique_ptr<QWidget>> m_forms;

@@ -123,6 +123,15 @@ void TmxFlatComboBox::onTextEdited()
         m_dispatch->changed = true;
 }
 
+void TmxFlatComboBox::focusInEvent(QFocusEvent *event)
+{
+    QComboBox::focusInEvent(event);
+    if (!m_focusedBefore && lineEdit()) {
+        m_focusedBefore = true;
+        lineEdit()->selectAll();
+    }
+}
+
 void TmxFlatComboBox::keyPressEvent(QKeyEvent *event)
 {
     bool listKey = false;

@@ -29,6 +29,10 @@ namespace vcl {
 // code, and nothing fires once the application has been terminated or while
 // an error box is up. changed() tells observers that the event fired, right
 // before the handler runs; its slots must not throw.
+//
+// The first time it takes the focus it selects its whole text, so the first
+// keystroke replaces it; later focus changes leave the caret and selection as
+// they were.
 class TmxFlatComboBox : public QComboBox
 {
     Q_OBJECT
@@ -74,6 +78,7 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -105,6 +110,7 @@ private:
     bool m_activate = true;
     bool m_hovered = false;
     bool m_popupOpen = false;
+    bool m_focusedBefore = false;
     Dispatch *m_dispatch = nullptr;
     std::function<void()> m_onChange;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form.h"
 
+#include "x11window.h"
+
 #include <QChildEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -86,19 +88,36 @@ void TForm::showEvent(QShowEvent *event)
     if (!m_placed && !event->spontaneous()) {
         m_placed = true;
         applyAutoSize();
-        if (m_position == poScreenCenter) {
-            QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-            if (screen) {
-                const QRect area = screen->availableGeometry();
-                // The frame is not known before the window is mapped; centre the
-                // client area, which differs from the frame by a few pixels.
-                move(area.center() - QPoint(width() / 2, height() / 2));
-            }
-        } else {
+        if (m_position == poScreenCenter)
+            centreOnScreen();
+        else
             move(m_designedPos);
-        }
+        if (!windowIconText().isEmpty())
+            x11::setIconName(this, windowIconText());
     }
     QWidget::showEvent(event);
+}
+
+void TForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::IconTextChange && isWindow() && testAttribute(Qt::WA_WState_Created))
+        x11::setIconName(this, windowIconText());
+    QWidget::changeEvent(event);
+}
+
+void TForm::centreOnScreen()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The whole window, frame included, is centred. The window exists but is
+    // not mapped yet, so it is placed by its client area, inside the frame.
+    const QMargins frame = x11::frameExtents(this).value_or(QMargins());
+    const QSize outer = size().grownBy(frame);
+    const QPoint frameTopLeft(area.x() + (area.width() - outer.width()) / 2,
+                              area.y() + (area.height() - outer.height()) / 2);
+    move(frameTopLeft + QPoint(frame.left(), frame.top()));
 }
 
 } // namespace vcl

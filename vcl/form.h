@@ -14,8 +14,10 @@ namespace vcl {
 //    visible child control (measured from the client area's top-left corner),
 //    and follows at once when a child is shown, hidden, moved or resized; the
 //    window keeps its top-left corner when it grows;
-//  - position: shown at the designed position of its frame, or centred on the
-//    screen when first shown.
+//  - position: shown at the designed position of its frame, or, when first
+//    shown, centred on the screen with its frame (the window manager is asked
+//    for the frame's size before the window appears, so it does not jump);
+//  - its icon text (windowIconText) is the icon name the taskbar shows.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -44,11 +46,13 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void applyAutoSize();
+    void centreOnScreen();
 
     bool m_autoSize = false;
     Position m_position = poDesigned;

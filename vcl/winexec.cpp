@@ -2,14 +2,18 @@
 #include "winexec.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFile>
-#include <QStringList>
+#include <QList>
+#include <QtEndian>
 
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -18,54 +22,37 @@ namespace vcl {
 
 namespace {
 
-bool isProgram(const QString &path)
+// Whether the open file starts with the DOS header "MZ" whose offset at 0x3C
+// leads to the PE signature.
+bool hasWindowsHeaders(int fd)
 {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
+    unsigned char dosHeader[0x40];
+    if (::pread(fd, dosHeader, sizeof dosHeader, 0) != ssize_t(sizeof dosHeader))
+        return false;
+    if (dosHeader[0] != 'M' || dosHeader[1] != 'Z')
+        return false;
+    const quint32 peOffset = qFromLittleEndian<quint32>(dosHeader + 0x3C);
+    char signature[4];
+    return ::pread(fd, signature, sizeof signature, off_t(peOffset)) == ssize_t(sizeof signature)
+        && std::memcmp(signature, "PE\0\0", sizeof signature) == 0;
 }
 
-} // namespace
-
-QString findProgram(const QString &name, const QString &ownFolder, const QString &searchPath)
+QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
 {
-    if (name.isEmpty())
-        return {};
-    if (name.contains(QLatin1Char('/')))
-        return isProgram(name) ? name : QString();
-    QStringList folders;
-    folders << ownFolder;
-    folders << searchPath.split(QLatin1Char(':'));
-    for (const QString &folder : std::as_const(folders)) {
-        if (folder.isEmpty() || QDir::isRelativePath(folder))
-            continue;
-        const QString candidate = QDir(folder).filePath(name);
-        if (isProgram(candidate))
-            return candidate;
-    }
-    return {};
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-unsigned WinExec(const char *cmdLine, unsigned /*cmdShow*/)
+// Starts argv[0] with the arguments in a session of its own, so that it
+// outlives this program and its terminal; it inherits the working folder
+// and the environment. Returns 0 or the errno of a refused start (glibc's
+// posix_spawn reports a failed exec).
+int spawnDetached(QList<QByteArray> args)
 {
-    QStringList words = QString::fromLocal8Bit(cmdLine).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return 2; // ERROR_FILE_NOT_FOUND
-    const QString program = findProgram(words.takeFirst(), QCoreApplication::applicationDirPath(),
-                                        qEnvironmentVariable("PATH"));
-    if (program.isEmpty())
-        return 2;
-
-    std::vector<QByteArray> args;
-    args.push_back(QFile::encodeName(program));
-    for (const QString &word : std::as_const(words))
-        args.push_back(word.toLocal8Bit());
     std::vector<char *> argv;
     for (QByteArray &arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    // In a session of its own, so that it outlives this program and its
-    // terminal; no working folder given: it inherits this process's.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -73,11 +60,87 @@ unsigned WinExec(const char *cmdLine, unsigned /*cmdShow*/)
     const int error = posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return 0;
+        return error;
     // Nobody waits for the program; a waiter collects its exit status so that
     // it leaves no zombie behind should this process outlive it.
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-    return 33;
+    return 0;
+}
+
+} // namespace
+
+ProgramKind programKind(const QByteArray &path)
+{
+    struct stat status;
+    if (path.isEmpty() || ::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return ProgramKind::None;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool windows = hasWindowsHeaders(fd);
+        ::close(fd);
+        if (windows)
+            return ProgramKind::Windows;
+    }
+    return ::access(path.constData(), X_OK) == 0 ? ProgramKind::Native : ProgramKind::None;
+}
+
+FoundProgram findProgram(const QByteArray &name, const QByteArray &ownFolder, const QByteArray &searchPath)
+{
+    if (name.isEmpty())
+        return {};
+    if (name.contains('/')) {
+        const ProgramKind kind = programKind(name);
+        return kind == ProgramKind::None ? FoundProgram{} : FoundProgram{name, kind};
+    }
+    QList<QByteArray> folders{ownFolder};
+    folders += searchPath.split(':');
+    for (const QByteArray &folder : std::as_const(folders)) {
+        if (!folder.startsWith('/'))
+            continue;
+        const QByteArray candidate = pathIn(folder, name);
+        const ProgramKind kind = programKind(candidate);
+        if (kind != ProgramKind::None)
+            return {candidate, kind};
+    }
+    return {};
+}
+
+QByteArray programFolder()
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target))
+        return QFile::encodeName(QCoreApplication::applicationDirPath());
+    const QByteArray file(target, length);
+    return file.left(qMax(file.lastIndexOf('/'), qsizetype(1)));
+}
+
+StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/)
+{
+    QList<QByteArray> words = QByteArray(cmdLine).split(' ');
+    words.removeAll(QByteArray());
+    if (words.isEmpty())
+        return {StartResult::NotFound};
+    const QByteArray searchPath = qgetenv("PATH");
+    const FoundProgram program = findProgram(words.takeFirst(), programFolder(), searchPath);
+
+    QList<QByteArray> args;
+    switch (program.kind) {
+    case ProgramKind::None:
+        return {StartResult::NotFound};
+    case ProgramKind::Windows: {
+        const FoundProgram wine = findProgram("wine", QByteArray(), searchPath);
+        if (wine.kind != ProgramKind::Native)
+            return {StartResult::NeedsWine};
+        args << wine.path;
+        break;
+    }
+    case ProgramKind::Native:
+        break;
+    }
+    args << program.path << words;
+    const int error = spawnDetached(std::move(args));
+    return error == 0 ? StartResult{StartResult::Started} : StartResult{StartResult::Refused, error};
 }
 
 } // namespace vcl

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 namespace vcl {
 
@@ -9,18 +9,59 @@ namespace vcl {
 // start hidden, so the show command is accepted and not passed on.
 inline constexpr unsigned SW_HIDE = 0;
 
+// What a file is taken for when a program is looked for.
+enum class ProgramKind {
+    None, // not a program: missing, a folder, or a file this user may not run
+    Native, // a plain file this user may run (a Linux program or a script)
+    Windows, // a Windows program ("MZ" with a PE header), run bit or not
+};
+
+// What the file at path is taken for. A Windows program counts without its
+// run bit, since it is run through Wine; a readable file that starts with
+// "MZ" but carries no PE header is judged by its run bit like any other.
+ProgramKind programKind(const QByteArray &path);
+
+struct FoundProgram
+{
+    QByteArray path;
+    ProgramKind kind = ProgramKind::None;
+};
+
 // Where a program named on a command line is found: a name with a slash is
 // taken as it is; a bare name is looked for in ownFolder, then in each
 // absolute folder of searchPath (colon-separated), and never in the working
-// folder (empty, "." and other relative entries are skipped). Returns the
-// path of the first executable plain file, or an empty string.
-QString findProgram(const QString &name, const QString &ownFolder, const QString &searchPath);
+// folder (empty, "." and other relative entries are skipped). The first file
+// that counts as a program wins; the search passes over the others. Paths are
+// the system's bytes throughout, so folders whose names are not UTF-8 are
+// searched like any other.
+FoundProgram findProgram(const QByteArray &name, const QByteArray &ownFolder, const QByteArray &searchPath);
+
+// The folder of the running program's file, as the system names it.
+QByteArray programFolder();
+
+// What came of starting a program.
+struct StartResult
+{
+    enum Outcome {
+        Started,
+        NotFound, // no file counts as that program
+        NeedsWine, // a Windows program, and no "wine" on PATH
+        Refused, // the system would not start it; error holds its errno
+    };
+    Outcome outcome = NotFound;
+    int error = 0;
+
+    bool started() const { return outcome == Started; }
+};
 
 // Starts the program named by a command line (program name, then arguments
 // separated by blanks) without waiting for it, detached from this process, in
-// this process's working folder. A bare name is looked for in the folder of
-// this program, then in PATH. Returns a value above 31 when the program was
-// started, 2 when it was not found and 0 when it could not be started.
-unsigned WinExec(const char *cmdLine, unsigned cmdShow);
+// this process's working folder and with its environment. A bare name is
+// looked for in the folder of this program, then in PATH (findProgram). A
+// Windows program is started as "wine <its path> <arguments>", with "wine"
+// taken from PATH, even where the system could start it by itself. Unlike the
+// classic call it tells its failures apart; a start the system refuses is
+// known when this returns.
+StartResult WinExec(const char *cmdLine, unsigned cmdShow);
 
 } // namespace vcl

@@ -25,6 +25,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in fonts-wine libqt6widgets6 libc6; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+# A Windows exercise program is started through Wine.
+[ "$(dpkg-deb -f "$deb" Suggests)" = wine ] || fail "the package does not suggest wine"
 
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"

@@ -254,27 +254,29 @@ void Form1Test::downKeyInClosedField()
 }
 
 // One keystroke runs the hand-off once, with the field's text as the
-// keystroke left it: the caret stands after "№1" at start.
+// keystroke left it. At start the whole text is selected, so the first key
+// replaces "№1".
 void Form1Test::typedCharacter_data()
 {
-    QTest::addColumn<bool>("replaceAll");
+    QTest::addColumn<bool>("caretAtEnd");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("digit appended") << false << u"3"_s << u"№13"_s << QByteArray("1\r\n");
-    QTest::newRow("one character left") << true << u"5"_s << u"5"_s << QByteArray("\r\n");
-    QTest::newRow("completed from the items") << true << u"№"_s << u"№1"_s << QByteArray("1\r\n");
-    QTest::newRow("letter") << true << u"ж"_s << u"ж"_s << QByteArray("\r\n");
+    QTest::newRow("digit at start: one character left") << false << u"5"_s << u"5"_s << QByteArray("\r\n");
+    QTest::newRow("completed from the items") << false << u"№"_s << u"№1"_s << QByteArray("1\r\n");
+    QTest::newRow("letter") << false << u"ж"_s << u"ж"_s << QByteArray("\r\n");
+    QTest::newRow("digit after the text") << true << u"3"_s << u"№13"_s << QByteArray("1\r\n");
 }
 
 void Form1Test::typedCharacter()
 {
-    QFETCH(bool, replaceAll);
+    QFETCH(bool, caretAtEnd);
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QByteArray, written);
-    if (replaceAll)
-        combo()->lineEdit()->selectAll();
+    QCOMPARE(combo()->lineEdit()->selectedText(), u"№1"_s);
+    if (caretAtEnd)
+        combo()->lineEdit()->end(false);
     type(typed);
     QCOMPARE(combo()->currentText(), text);
     QCOMPARE(log.starts, 1);

@@ -3,6 +3,7 @@
 #include <vcl/exception.h>
 #include <vcl/fonts.h>
 #include <vcl/icons.h>
+#include <vcl/messagebox.h>
 #include <vcl/process.h>
 #include <vcl/textfile.h>
 
@@ -93,6 +94,8 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QSize size, minimumSize, maximumSize;
+    Qt::WindowFlags flags;
     auto closeBox = [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
@@ -101,6 +104,10 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
         text = box->text();
         icon = box->icon();
         buttons = box->standardButtons();
+        size = box->size();
+        minimumSize = box->minimumSize();
+        maximumSize = box->maximumSize();
+        flags = box->windowFlags();
         box->button(QMessageBox::Ok)->click();
     };
     QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
@@ -112,6 +119,12 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     QCOMPARE(text, u"File access denied."_s);
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // Wide enough for its whole caption beside the title bar's buttons, of
+    // fixed size, and closed only (no minimise or maximise).
+    QVERIFY2(size.width() >= vcl::captionRoom(caption), qPrintable(u"%1 < %2"_s.arg(size.width()).arg(vcl::captionRoom(caption))));
+    QCOMPARE(minimumSize, maximumSize);
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testAnyFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     // Back in the loop: the next click reaches the handler again.
     QTimer::singleShot(0, &window, closeBox);

@@ -36,7 +36,7 @@ enum class Action {
     UpKeyFromThird,
     EnterInList,
     SameItemInList,
-    Backspace,
+    BackspaceAtEnd,
     TypeOverAll,
     SetUp,
     FocusOut,
@@ -79,6 +79,7 @@ private Q_SLOTS:
     void nothingElseFiresChange();
     void failingHandlerStaysOutOfQt_data();
     void failingHandlerStaysOutOfQt();
+    void firstFocusSelectsText();
     void comboLook_data();
     void comboLook();
     void labelHighlightsWhileHovered();
@@ -128,7 +129,7 @@ void FlatControlsTest::changeFires_data()
     QTest::newRow("Enter in the open list") << Action::EnterInList << u"№2"_s;
     QTest::newRow("same item from the open list") << Action::SameItemInList << u"№3"_s;
     QTest::newRow("click in the open list") << Action::ClickInList << u"№4"_s;
-    QTest::newRow("backspace") << Action::Backspace << u"№"_s;
+    QTest::newRow("backspace at the end") << Action::BackspaceAtEnd << u"№"_s;
     QTest::newRow("typed character completed") << Action::TypeOverAll << u"2"_s;
 }
 
@@ -169,7 +170,8 @@ void FlatControlsTest::act(Action action)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
         break;
     }
-    case Action::Backspace:
+    case Action::BackspaceAtEnd:
+        combo->lineEdit()->end(false);
         QTest::keyClick(combo, Qt::Key_Backspace);
         break;
     case Action::TypeOverAll:
@@ -212,6 +214,31 @@ void FlatControlsTest::act(Action action)
         QTest::keyClick(combo, Qt::Key_Down);
         break;
     }
+}
+
+// The first focus selects the whole text, so the first key replaces it; the
+// caret and selection the user leaves survive later focus changes, to another
+// control or another window and back.
+void FlatControlsTest::firstFocusSelectsText()
+{
+    QCOMPARE(combo->lineEdit()->selectedText(), u"№1"_s);
+
+    combo->lineEdit()->setCursorPosition(1);
+    other->setFocus();
+    combo->setFocus();
+    QVERIFY(!combo->lineEdit()->hasSelectedText());
+    QCOMPARE(combo->lineEdit()->cursorPosition(), 1);
+
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), combo);
+    QVERIFY(!combo->lineEdit()->hasSelectedText());
+    QCOMPARE(combo->lineEdit()->cursorPosition(), 1);
+    QVERIFY(changes.isEmpty());
 }
 
 // Setting the control up, focus leaving it, Enter and the wheel leave the

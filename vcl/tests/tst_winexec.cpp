@@ -1,79 +1,339 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/winexec.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
-// Where a bare program name is found: the program's own folder first, then
-// the absolute folders of the search path, never the working folder.
+namespace {
+
+// The files a test puts at a program's name.
+enum class Made {
+    LinuxProgram, // an ELF program with its run bit
+    LinuxNoRunBit,
+    WindowsProgram, // "MZ" with a PE header, run bit set
+    WindowsNoRunBit,
+    Folder,
+    TextRunBit, // a text file with its run bit and no "#!" line
+    TextNoRunBit,
+    TwoByteMz, // just "MZ"
+    MzWithoutPe, // a whole DOS header whose PE offset points past the end
+};
+
+// A Windows program as far as its headers go: the DOS header, with the offset
+// of the PE signature at 0x3C, then the signature and a few bytes of the COFF
+// header (machine x86-64).
+QByteArray windowsHeaders(quint32 peOffset = 0x40)
+{
+    QByteArray bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    for (int i = 0; i < 4; ++i)
+        bytes[0x3C + i] = char((peOffset >> (8 * i)) & 0xFF);
+    bytes += QByteArray("PE\0\0\x64\x86", 6);
+    return bytes;
+}
+
+QByteArray ownProgram()
+{
+    QFile self(QCoreApplication::applicationFilePath());
+    return self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
+}
+
+// Writes a file by its bytes' name, which need not be UTF-8.
+bool writeFile(const QByteArray &path, const QByteArray &content, mode_t mode)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written && ::chmod(path.constData(), mode) == 0;
+}
+
+bool make(const QByteArray &path, Made made)
+{
+    switch (made) {
+    case Made::LinuxProgram:
+        return writeFile(path, ownProgram(), 0755);
+    case Made::LinuxNoRunBit:
+        return writeFile(path, ownProgram(), 0644);
+    case Made::WindowsProgram:
+        return writeFile(path, windowsHeaders(), 0755);
+    case Made::WindowsNoRunBit:
+        return writeFile(path, windowsHeaders(), 0644);
+    case Made::Folder:
+        return ::mkdir(path.constData(), 0755) == 0;
+    case Made::TextRunBit:
+        return writeFile(path, "a plain text\n", 0755);
+    case Made::TextNoRunBit:
+        return writeFile(path, "a plain text\n", 0644);
+    case Made::TwoByteMz:
+        return writeFile(path, "MZ", 0644);
+    case Made::MzWithoutPe:
+        return writeFile(path, windowsHeaders(0x1000).left(0x40), 0644);
+    }
+    return false;
+}
+
+struct Placed
+{
+    QByteArray folder;
+    Made made;
+};
+
+// A stand-in program for the starts: records, into the file named by
+// $WINEXEC_RECORD, the name it was given, its working folder, its arguments
+// (one a line) and $WINEPREFIX, then "end". Only the shell's own commands:
+// PATH holds nothing else.
+QByteArray recorder(const QByteArray &name)
+{
+    return "#!/bin/sh\n{ echo " + name
+        + "; pwd; for a in \"$@\"; do echo \"$a\"; done; echo \"$WINEPREFIX\"; echo end; } >\"$WINEXEC_RECORD\"\n";
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Made)
+Q_DECLARE_METATYPE(Placed)
+Q_DECLARE_METATYPE(vcl::ProgramKind)
+Q_DECLARE_METATYPE(vcl::StartResult::Outcome)
+
+// Which files count as a program, where a bare program name is found (the
+// program's own folder first, then the absolute folders of the search path,
+// never the working folder), and how a found program is started.
 class WinExecTest : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void programKind_data();
+    void programKind();
     void findProgram_data();
     void findProgram();
+    void programFolder();
+    void start_data();
+    void start();
+
+private:
+    QByteArray base;
+    QByteArray startFolder;
+    QByteArray startPath;
+    std::unique_ptr<QTemporaryDir> root;
 };
+
+void WinExecTest::init()
+{
+    root = std::make_unique<QTemporaryDir>();
+    QVERIFY(root->isValid());
+    base = QFile::encodeName(root->path()) + '/';
+    startFolder = QFile::encodeName(QDir::currentPath());
+    startPath = qgetenv("PATH");
+}
+
+void WinExecTest::cleanup()
+{
+    QVERIFY(::chdir(startFolder.constData()) == 0);
+    qputenv("PATH", startPath);
+    qunsetenv("WINEXEC_RECORD");
+    qunsetenv("WINEPREFIX");
+    root.reset();
+}
+
+void WinExecTest::programKind_data()
+{
+    QTest::addColumn<Made>("made");
+    QTest::addColumn<vcl::ProgramKind>("kind");
+    QTest::newRow("Linux program") << Made::LinuxProgram << vcl::ProgramKind::Native;
+    QTest::newRow("Linux program without its run bit") << Made::LinuxNoRunBit << vcl::ProgramKind::None;
+    QTest::newRow("Windows program") << Made::WindowsProgram << vcl::ProgramKind::Windows;
+    QTest::newRow("Windows program without its run bit") << Made::WindowsNoRunBit << vcl::ProgramKind::Windows;
+    QTest::newRow("folder") << Made::Folder << vcl::ProgramKind::None;
+    QTest::newRow("text with its run bit") << Made::TextRunBit << vcl::ProgramKind::Native;
+    QTest::newRow("text without its run bit") << Made::TextNoRunBit << vcl::ProgramKind::None;
+    QTest::newRow("two-byte MZ") << Made::TwoByteMz << vcl::ProgramKind::None;
+    QTest::newRow("MZ without a PE header") << Made::MzWithoutPe << vcl::ProgramKind::None;
+}
+
+void WinExecTest::programKind()
+{
+    QFETCH(Made, made);
+    QFETCH(vcl::ProgramKind, kind);
+    const QByteArray path = base + "drill.exe";
+    QVERIFY(make(path, made));
+    QCOMPARE(vcl::programKind(path), kind);
+    QCOMPARE(vcl::programKind(base + "missing.exe"), vcl::ProgramKind::None);
+}
 
 void WinExecTest::findProgram_data()
 {
-    // Folders: own, first, second (on the search path), work (the working
-    // folder). Each row lists where an executable "drill.exe" is placed, the
-    // search path, and the folder it must be found in ("" for none).
-    QTest::addColumn<QStringList>("placed");
-    QTest::addColumn<QString>("searchPath");
-    QTest::addColumn<QString>("found");
-    QTest::newRow("own folder before the path") << QStringList{u"own"_s, u"first"_s} << u"first"_s << u"own"_s;
-    QTest::newRow("path in its order") << QStringList{u"first"_s, u"second"_s} << u"first:second"_s << u"first"_s;
-    QTest::newRow("later path folder") << QStringList{u"second"_s} << u"first:second"_s << u"second"_s;
-    QTest::newRow("working folder never") << QStringList{u"work"_s} << u"first"_s << QString();
-    QTest::newRow("empty path entry is not the working folder") << QStringList{u"work"_s} << u":first:"_s << QString();
-    QTest::newRow("dot entry is not the working folder") << QStringList{u"work"_s} << u".:first"_s << QString();
-    QTest::newRow("relative entry skipped") << QStringList{u"work"_s} << u"work:first"_s << QString();
-    QTest::newRow("not executable skipped") << QStringList{u"first:plain"_s, u"second"_s} << u"first:second"_s << u"second"_s;
-    QTest::newRow("folder of that name skipped") << QStringList{u"first:folder"_s, u"second"_s} << u"first:second"_s << u"second"_s;
-    QTest::newRow("nowhere") << QStringList{} << u"first:second"_s << QString();
+    // Each row: the program's own folder, the files placed as "drill.exe"
+    // (folder and what), the search path, and the folder the program must
+    // be found in ("" for none) with what it is taken for. Folder names are
+    // bytes: "work" is the working folder.
+    QTest::addColumn<QByteArray>("own");
+    QTest::addColumn<QList<Placed>>("placed");
+    QTest::addColumn<QByteArray>("searchPath");
+    QTest::addColumn<QByteArray>("found");
+    QTest::addColumn<vcl::ProgramKind>("kind");
+    const auto elf = Made::LinuxProgram;
+    const auto native = vcl::ProgramKind::Native;
+    const auto none = vcl::ProgramKind::None;
+    QTest::newRow("own folder before the path")
+        << QByteArray("own") << QList<Placed>{{"own", elf}, {"first", elf}} << QByteArray("first")
+        << QByteArray("own") << native;
+    QTest::newRow("path in its order")
+        << QByteArray("own") << QList<Placed>{{"first", elf}, {"second", elf}} << QByteArray("first:second")
+        << QByteArray("first") << native;
+    QTest::newRow("later path folder")
+        << QByteArray("own") << QList<Placed>{{"second", elf}} << QByteArray("first:second")
+        << QByteArray("second") << native;
+    QTest::newRow("working folder never")
+        << QByteArray("own") << QList<Placed>{{"work", elf}} << QByteArray("first") << QByteArray() << none;
+    QTest::newRow("empty path entry is not the working folder")
+        << QByteArray("own") << QList<Placed>{{"work", elf}} << QByteArray(":first:") << QByteArray() << none;
+    QTest::newRow("dot entry is not the working folder")
+        << QByteArray("own") << QList<Placed>{{"work", elf}} << QByteArray(".:first") << QByteArray() << none;
+    QTest::newRow("relative entry skipped")
+        << QByteArray("own") << QList<Placed>{{"work", elf}} << QByteArray("work:first") << QByteArray() << none;
+    QTest::newRow("text without run bit skipped")
+        << QByteArray("own") << QList<Placed>{{"first", Made::TextNoRunBit}, {"second", elf}}
+        << QByteArray("first:second") << QByteArray("second") << native;
+    QTest::newRow("folder of that name skipped")
+        << QByteArray("own") << QList<Placed>{{"first", Made::Folder}, {"second", elf}}
+        << QByteArray("first:second") << QByteArray("second") << native;
+    QTest::newRow("Linux program without run bit skipped")
+        << QByteArray("own") << QList<Placed>{{"own", Made::LinuxNoRunBit}, {"first", elf}}
+        << QByteArray("first") << QByteArray("first") << native;
+    QTest::newRow("two-byte MZ skipped")
+        << QByteArray("own") << QList<Placed>{{"first", Made::TwoByteMz}, {"second", Made::WindowsNoRunBit}}
+        << QByteArray("first:second") << QByteArray("second") << vcl::ProgramKind::Windows;
+    QTest::newRow("Windows program without run bit in the own folder")
+        << QByteArray("own") << QList<Placed>{{"own", Made::WindowsNoRunBit}, {"first", elf}}
+        << QByteArray("first") << QByteArray("own") << vcl::ProgramKind::Windows;
+    QTest::newRow("nowhere")
+        << QByteArray("own") << QList<Placed>{} << QByteArray("first:second") << QByteArray() << none;
+    // Folder names in Latin-1 and other bytes that are not UTF-8.
+    QTest::newRow("own folder not UTF-8")
+        << QByteArray("sch\xf6ol") << QList<Placed>{{"sch\xf6ol", elf}, {"first", elf}} << QByteArray("first")
+        << QByteArray("sch\xf6ol") << native;
+    QTest::newRow("path folder not UTF-8")
+        << QByteArray("own") << QList<Placed>{{"\xff\xfe", Made::WindowsNoRunBit}}
+        << QByteArray("first:\xff\xfe") << QByteArray("\xff\xfe") << vcl::ProgramKind::Windows;
 }
 
 void WinExecTest::findProgram()
 {
-    QFETCH(QStringList, placed);
-    QFETCH(QString, searchPath);
-    QFETCH(QString, found);
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QDir base(root.path());
-    for (const char *folder : {"own", "first", "second", "work"})
-        QVERIFY(base.mkdir(QString::fromLatin1(folder)));
-    const QString startFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(base.filePath(u"work"_s)));
-
-    for (const QString &place : placed) {
-        const QString folder = place.section(u':', 0, 0);
-        const QString kind = place.section(u':', 1);
-        const QString path = base.filePath(folder + u"/drill.exe"_s);
-        if (kind == u"folder") {
-            QVERIFY(QDir().mkdir(path));
-            continue;
-        }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n");
-        file.close();
-        if (kind != u"plain")
-            QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    QFETCH(QByteArray, own);
+    QFETCH(QList<Placed>, placed);
+    QFETCH(QByteArray, searchPath);
+    QFETCH(QByteArray, found);
+    QFETCH(vcl::ProgramKind, kind);
+    for (const QByteArray &folder : {own, QByteArray("first"), QByteArray("second"), QByteArray("work")})
+        QVERIFY(::mkdir((base + folder).constData(), 0755) == 0);
+    for (const Placed &place : std::as_const(placed)) {
+        if (place.folder != own && place.folder != "first" && place.folder != "second" && place.folder != "work")
+            QVERIFY(::mkdir((base + place.folder).constData(), 0755) == 0);
+        QVERIFY(make(base + place.folder + "/drill.exe", place.made));
     }
-    QStringList absolute;
-    for (const QString &entry : searchPath.split(u':'))
-        absolute << (entry == u"first" || entry == u"second" ? base.filePath(entry) : entry);
+    QVERIFY(::chdir((base + "work").constData()) == 0);
 
-    const QString result = vcl::findProgram(u"drill.exe"_s, base.filePath(u"own"_s), absolute.join(u':'));
-    QDir::setCurrent(startFolder);
-    QCOMPARE(result, found.isEmpty() ? QString() : base.filePath(found + u"/drill.exe"_s));
+    QList<QByteArray> absolute;
+    for (const QByteArray &entry : searchPath.split(':'))
+        absolute << (entry.isEmpty() || entry == "." || entry == "work" ? entry : base + entry);
+
+    const vcl::FoundProgram result = vcl::findProgram("drill.exe", base + own, absolute.join(':'));
+    QCOMPARE(result.path, found.isEmpty() ? QByteArray() : base + found + "/drill.exe");
+    QCOMPARE(result.kind, kind);
+}
+
+// The running program's folder as the system names it.
+void WinExecTest::programFolder()
+{
+    QCOMPARE(vcl::programFolder(), QFile::encodeName(QCoreApplication::applicationDirPath()));
+}
+
+void WinExecTest::start_data()
+{
+    // Each row: what is placed as "drill.exe" (its bytes and whether it has
+    // its run bit) and as "wine" in the one folder on PATH, the outcome, and
+    // the errno of a refused start; a started program records who ran, the
+    // folder it ran in, and the arguments ("" when nothing ran).
+    QTest::addColumn<QByteArray>("drill");
+    QTest::addColumn<bool>("runBit");
+    QTest::addColumn<QByteArray>("wine");
+    QTest::addColumn<vcl::StartResult::Outcome>("outcome");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("ran");
+    const QByteArray windows = windowsHeaders();
+    const QByteArray text = "a plain text\n";
+    QTest::newRow("nothing there")
+        << QByteArray() << false << QByteArray() << vcl::StartResult::NotFound << 0 << QByteArray();
+    QTest::newRow("Linux program")
+        << recorder("drill") << true << QByteArray() << vcl::StartResult::Started << 0 << QByteArray("drill");
+    QTest::newRow("Windows program without Wine")
+        << windows << false << QByteArray() << vcl::StartResult::NeedsWine << 0 << QByteArray();
+    QTest::newRow("Windows program through Wine")
+        << windows << false << recorder("wine") << vcl::StartResult::Started << 0 << QByteArray("wine");
+    // Through Wine even where the system might start it by itself.
+    QTest::newRow("Windows program with its run bit through Wine")
+        << windows << true << recorder("wine") << vcl::StartResult::Started << 0 << QByteArray("wine");
+    QTest::newRow("Wine that the system refuses")
+        << windows << false << text << vcl::StartResult::Refused << ENOEXEC << QByteArray();
+    QTest::newRow("Linux program the system refuses")
+        << text << true << recorder("wine") << vcl::StartResult::Refused << ENOEXEC << QByteArray();
+}
+
+// WinExec in a working folder, with the search path holding one folder of
+// stand-ins.
+void WinExecTest::start()
+{
+    QFETCH(QByteArray, drill);
+    QFETCH(bool, runBit);
+    QFETCH(QByteArray, wine);
+    QFETCH(vcl::StartResult::Outcome, outcome);
+    QFETCH(int, error);
+    QFETCH(QByteArray, ran);
+    const QByteArray bin = base + "bin", work = base + "work", record = base + "record";
+    QVERIFY(::mkdir(bin.constData(), 0755) == 0 && ::mkdir(work.constData(), 0755) == 0);
+    if (!drill.isEmpty())
+        QVERIFY(writeFile(bin + "/drill.exe", drill, runBit ? 0755 : 0644));
+    if (!wine.isEmpty())
+        QVERIFY(writeFile(bin + "/wine", wine, 0755));
+    qputenv("PATH", bin);
+    qputenv("WINEXEC_RECORD", record);
+    qputenv("WINEPREFIX", base + "prefix");
+    QVERIFY(::chdir(work.constData()) == 0);
+
+    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.error, error);
+    if (ran.isEmpty()) {
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(QFile::decodeName(record)));
+        return;
+    }
+    const auto recorded = [&record] {
+        QFile file(QFile::decodeName(record));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith("end\n"), 10000);
+    const QList<QByteArray> lines = recorded().split('\n');
+    // Wine gets the Windows program's full path and nothing else; the
+    // working folder and the environment are the caller's.
+    const QList<QByteArray> arguments = ran == "wine" ? QList<QByteArray>{bin + "/drill.exe"} : QList<QByteArray>{};
+    QCOMPARE(lines, QList<QByteArray>{ran} << work << arguments << base + "prefix" << "end" << QByteArray());
 }
 
 QTEST_GUILESS_MAIN(WinExecTest)

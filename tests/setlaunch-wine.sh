@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real setlaunch with a real Windows "drill.exe": a small Windows program
+# (tests/windows-drill.c, built here with mingw-w64) lies in a folder on PATH
+# without its run bit, as when copied from a USB stick. Picking "№4" starts it
+# through Wine, in a Wine folder of its own, and the launcher ends with 0 at
+# once; the program then finds "4", CR, LF in "1.txt" and appends it to
+# "drill.log": the log holds those three bytes, once.
+#
+#   tests/setlaunch-wine.sh SETLAUNCH
+#
+# Needs DISPLAY (run it through tests/with-x.sh). Wine's first start in a
+# new Wine folder takes several seconds, more on a busy machine.
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/lib.sh"
+
+setlaunch=$(realpath "$1")
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
+command -v wine >/dev/null || fail "no wine on PATH; install Debian's wine"
+
+work=$(mktemp -d)
+# A Wine folder of the test's own, without the offers to install Mono and
+# Gecko that a new one would open.
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    # Nothing of Wine may outlive the test: end its server and with it every
+    # program of this Wine folder.
+    if [ -d "$WINEPREFIX" ]; then
+        wineserver -k 2>/dev/null
+        timeout 60 wineserver -w 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir "$work/bin" "$work/class"
+x86_64-w64-mingw32-gcc -O2 -s -o "$work/bin/drill.exe" "$here/windows-drill.c" \
+    || fail "could not build the Windows program"
+chmod a-x "$work/bin/drill.exe"
+export PATH="$work/bin:$PATH"
+
+(cd "$work/class" && exec "$setlaunch") &
+pid=$!
+id=$(wait_for_window "Беларуская мова") || fail "the launcher window did not appear"
+xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+# Alt+Down opens the list, Home and three Downs move to "№4", Enter picks it.
+xdotool key --clearmodifiers alt+Down
+sleep 0.5
+xdotool key --delay 50 Home Down Down Down Return
+
+# The launcher does not wait for Wine.
+wait_for_exit "$pid" 10 || fail "the launcher did not end after the pick"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE"
+[ "$(od -An -tx1 "$work/class/1.txt" | tr -d ' \n')" = 340d0a ] || fail "1.txt does not hold 4 CR LF"
+
+# Wine sets up its folder first; then the program writes its log.
+for _ in $(seq 1800); do
+    [ -s "$work/class/drill.log" ] && break
+    sleep 0.1
+done
+[ -s "$work/class/drill.log" ] || fail "drill.exe left no log within three minutes"
+# Once Wine's server has ended, so has every program it ran.
+timeout 120 wineserver -w || fail "Wine did not end within two minutes"
+log=$(od -An -tx1 "$work/class/drill.log" | tr -d ' \n')
+[ "$log" = 340d0a ] || fail "drill.log holds $log, not 4 CR LF once"
+
+echo "setlaunch with Wine: ok"
