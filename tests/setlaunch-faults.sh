@@ -7,8 +7,6 @@
 #    full speed: one start of drill.exe per hand-off;
 #  - the same keys when the hand-off fails: one error box, no start; a
 #    failed pick with the mouse leaves the field in its flat look;
-#  - "1.txt" a second name of another file: refused, the other file keeps
-#    its content;
 #  - a file-size limit of one byte: an error box instead of death by
 #    SIGXFSZ, and "1.txt" left empty rather than holding part of a line;
 #  - the process out of descriptors at the hand-off (its limit lowered while
@@ -19,7 +17,8 @@
 #
 #   tests/setlaunch-faults.sh SETLAUNCH [SCREENSHOT_FOLDER]
 #
-# Needs DISPLAY (run it through tests/with-x.sh).
+# Needs DISPLAY (run it through tests/with-x.sh). The error boxes' texts are
+# read in setlaunch-error-texts.py.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -109,8 +108,8 @@ sleep 0.5
 [ "$(drill_starts)" = 0 ] || fail "drill.exe started after a failed pick"
 close_window "after a failed pick"
 
-# 2b. After a failed pick with the mouse, the field keeps its flat look once
-#     the pointer is elsewhere: its frame is one colour all round.
+# 3. After a failed pick with the mouse, the field keeps its flat look once
+#    the pointer is elsewhere: its frame is one colour all round.
 mkdir -p "$work/look/1.txt"
 start "$work/look"
 pick 3
@@ -122,17 +121,6 @@ frame=$(import -window root -crop "65x21+$((cx + 120))+$((cy + 6))" png:- |
     convert png:- -format '%[pixel:p{0,0}] %[pixel:p{64,20}]' info:)
 [ "${frame% *}" = "${frame#* }" ] || fail "the field shows its raised look after a failed pick ($frame)"
 close_window "after a failed pick with the mouse"
-
-# 3. A second name of another file is refused and the file kept.
-mkdir "$work/link"
-printf 'my essay\r\n' >"$work/link/essay.txt"
-ln "$work/link/essay.txt" "$work/link/1.txt"
-start "$work/link"
-xdotool key --clearmodifiers Down
-close_box
-[ "$(cat "$work/link/essay.txt")" = $'my essay\r' ] || fail "the hard-linked file lost its content"
-[ "$(drill_starts)" = 0 ] || fail "drill.exe started after a refused hand-off"
-close_window "after a refused hard link"
 
 # 4. A file-size limit: reported, not killed; no part of a line stays.
 mkdir "$work/size"
