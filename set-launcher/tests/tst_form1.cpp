@@ -95,6 +95,29 @@ private:
     HandOffLog &m_log;
 };
 
+// A start that fails for as long as fails holds; then it is recorded.
+class FailingStart : public RecordingStartAndEnd
+{
+public:
+    FailingStart(HandOffLog &log, const bool &fails)
+        : RecordingStartAndEnd(log)
+        , m_fails(fails)
+    {
+    }
+    void startExercise() override
+    {
+        if (m_fails)
+            throw EExerciseStart(u"drill.exe is missing"_s);
+        RecordingStartAndEnd::startExercise();
+    }
+
+private:
+    const bool &m_fails;
+};
+
+// What makes a hand-off fail.
+enum class Failure { File, Start };
+
 // Records the start only; the launcher really ends.
 class RecordingStart : public ExerciseStart
 {
@@ -129,6 +152,7 @@ private Q_SLOTS:
     void bytesWritten_data();
     void bytesWritten();
     void failureShowsBoxAndRetrySucceeds();
+    void noSecondPickWhileErrorBoxIsUp_data();
     void noSecondPickWhileErrorBoxIsUp();
     // Ends the application: keep it last.
     void nothingReachesHandlerAfterHandOff();
@@ -356,10 +380,21 @@ void Form1Test::failureShowsBoxAndRetrySucceeds()
 // again (through the shortcut-override path, as a second Enter waiting behind
 // the first does) starts no second hand-off and opens no second box, even
 // when the cause of the failure is gone by then.
+void Form1Test::noSecondPickWhileErrorBoxIsUp_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("file error") << Failure::File;
+    QTest::newRow("failed start") << Failure::Start;
+}
+
 void Form1Test::noSecondPickWhileErrorBoxIsUp()
 {
+    QFETCH(Failure, failure);
     auto *app = qobject_cast<vcl::TApplication *>(qApp);
-    QVERIFY(QDir().mkdir(u"1.txt"_s));
+    bool startFails = failure == Failure::Start;
+    form->setExerciseStart(std::make_unique<FailingStart>(log, startFails));
+    if (failure == Failure::File)
+        QVERIFY(QDir().mkdir(u"1.txt"_s));
     QAbstractItemView *list = combo()->view();
     bool enteredAgain = false;
     QTimer closer;
@@ -369,6 +404,7 @@ void Form1Test::noSecondPickWhileErrorBoxIsUp()
             return;
         if (!enteredAgain) {
             enteredAgain = true;
+            startFails = false;
             QDir().rmdir(u"1.txt"_s);
             QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
             QCoreApplication::sendEvent(list, &enter);
@@ -385,7 +421,7 @@ void Form1Test::noSecondPickWhileErrorBoxIsUp()
     QVERIFY(enteredAgain);
     QCOMPARE(raised.count(), 1);
     QCOMPARE(log.starts, 0);
-    QVERIFY(!QFile::exists(u"1.txt"_s));
+    QCOMPARE(log.ends, 0);
     QVERIFY(form->isVisible());
 }
 
