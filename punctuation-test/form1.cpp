@@ -3,6 +3,8 @@
 
 #include "ui_form1.h"
 
+#include <vcl/memo.h>
+
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::TForm1>())
@@ -10,17 +12,53 @@ TForm1::TForm1(QWidget *parent)
     ui->setupUi(this);
 
     // What a screen reader says: the memos are numbered, and each answer box
-    // carries the sentence it judges.
+    // is named with its item's number before its caption and carries the
+    // sentence it judges.
     int number = 0;
+    QWidget *previous = ui->Button1;
     for (const Item &item : items()) {
         ++number;
         item.sentence->setAccessibleName(QStringLiteral("Сказ %1").arg(number));
         item.rule->setAccessibleName(QStringLiteral("Правіла %1").arg(number));
+        item.answer->setAccessibleName(QStringLiteral("Сказ %1, %2").arg(number).arg(item.answer->text()));
         item.answer->setAccessibleDescription(item.sentence->lines().join(QString()));
+        // Where the rules stand in the tab order once they are tab stops.
+        setTabOrder(previous, item.rule);
+        previous = item.rule;
+    }
+
+    QAccessible::installActivationObserver(this);
+    accessibilityActiveChanged(QAccessible::isActive());
+}
+
+TForm1::~TForm1()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+void TForm1::accessibilityActiveChanged(bool active)
+{
+    m_screenReader = active;
+    updateRuleTabStops();
+    // A screen reader hears of every text change; the rules lay their text
+    // out now rather than while the learner moves among them after checking
+    // (see Button1Click).
+    if (active) {
+        for (const Item &item : items())
+            item.rule->layOutNow();
     }
 }
 
-TForm1::~TForm1() = default;
+bool TForm1::resultsShown() const
+{
+    return !ui->GroupBox2->isHidden();
+}
+
+void TForm1::updateRuleTabStops()
+{
+    for (const Item &item : items())
+        item.rule->setTabStop(m_screenReader && resultsShown());
+}
 
 std::array<TForm1::Item, 10> TForm1::items() const
 {
@@ -40,6 +78,15 @@ std::array<TForm1::Item, 10> TForm1::items() const
 
 void TForm1::Button1Click()
 {
+    if (m_screenReader) {
+        // The first rule takes the focus before any rule changes its text:
+        // Orca takes a text change in the memo with the focus, heard before
+        // the focus moving there, as the focus being there already, and then
+        // says nothing of it. The focus goes there before the panel shows.
+        for (const Item &item : items())
+            item.rule->setTabStop(true);
+        ui->Memo11->setFocus(Qt::OtherFocusReason);
+    }
     for (const Item &item : items()) {
         if (item.answer->isChecked())
             item.rule->setText(QStringLiteral("Адказ правільны"));

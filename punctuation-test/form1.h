@@ -3,6 +3,8 @@
 
 #include <vcl/form.h>
 
+#include <QAccessible>
+
 #include <array>
 #include <memory>
 
@@ -17,7 +19,12 @@ class TForm1;
 
 // The test window: ten sentences with a "Правільна" box each, and the results
 // panel that checking reveals.
-class TForm1 : public vcl::TForm
+//
+// For a learner who uses a screen reader, each box is named with its item's
+// number and describes its sentence; while a screen reader is running, the
+// rules in the results panel are tab stops after the boxes, and checking
+// moves the focus to the first rule so that the results are read at once.
+class TForm1 : public vcl::TForm, private QAccessible::ActivationObserver
 {
     Q_OBJECT
 
@@ -32,6 +39,12 @@ public Q_SLOTS:
     void Button1Click();
 
 private:
+    void accessibilityActiveChanged(bool active) override;
+    // The rules take the focus by Tab while a screen reader is running and
+    // the results are shown.
+    void updateRuleTabStops();
+    bool resultsShown() const;
+
     // One test item: its answer box, its sentence and its rule.
     struct Item {
         QCheckBox *answer;
@@ -41,4 +54,5 @@ private:
     std::array<Item, 10> items() const;
 
     std::unique_ptr<Ui::TForm1> ui;
+    bool m_screenReader = false;
 };

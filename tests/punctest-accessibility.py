@@ -5,7 +5,8 @@
     tests/punctest-accessibility.py PUNCTEST
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
-dbus-run-session). Checks that each "Правільна" box describes its sentence,
+dbus-run-session). Checks that each "Правільна" box is named with its item's
+number and describes its sentence,
 that the memos are named "Сказ N" and "Правіла N", and that pressing
 "Праверыць!" tells assistive technology that the results panel appeared.
 """
@@ -39,7 +40,7 @@ def main():
             return 1
         nodes = list(walk(app))
         boxes = [n for n in nodes if n.get_role() == Atspi.Role.CHECK_BOX]
-        check([b.get_name() for b in boxes] == ["Правільна"] * 10,
+        check([b.get_name() for b in boxes] == [f"Сказ {n}, Правільна" for n in range(1, 11)],
               f"check box names: {[b.get_name() for b in boxes]}")
         check([b.get_description() for b in boxes] == SENTENCES,
               f"check box descriptions: {[b.get_description() for b in boxes]}")

@@ -3,10 +3,12 @@
 #include "form1.h"
 #include <vcl/memo.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -37,6 +39,13 @@ private Q_SLOTS:
     void focusAndTabChain();
     void keyboardOnly_data();
     void keyboardOnly();
+    void screenReaderNames();
+    void screenReaderReadsWholeMemo();
+    void resultsFocusChain_data();
+    void resultsFocusChain();
+    void screenReaderStartedAfterChecking();
+    void focusedResultMarked();
+    void rulesLaidOutAheadForScreenReader();
     void everyMemoLineVisible();
     void captionsFit();
 
@@ -54,6 +63,27 @@ private:
     vcl::TMemo *ruleMemo(int item) const { return control<vcl::TMemo>(u"Memo%1"_s.arg(item + 10)); }
     QStringList originalRule(int item) const { return originalRules.at(item - 1); }
     void check() { QTest::mouseClick(control<QPushButton>(u"Button1"_s), Qt::LeftButton); }
+    // Ticks box 1 and checks with the keyboard alone, from the focus at start.
+    void checkByKeyboard()
+    {
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        for (int step = 0; step < 10; ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(control<QGroupBox>(u"GroupBox2"_s)->isVisible());
+    }
+    // The widgets the focus visits on the given key presses.
+    QList<QWidget *> visit(Qt::Key key, Qt::KeyboardModifiers modifiers, int steps)
+    {
+        QList<QWidget *> visited;
+        for (int step = 0; step < steps; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            visited << QApplication::focusWidget();
+        }
+        return visited;
+    }
 
     std::unique_ptr<TForm1> form;
     QList<QStringList> originalRules;
@@ -72,6 +102,7 @@ void Form1Test::init()
 void Form1Test::cleanup()
 {
     form.reset();
+    QAccessible::setActive(false);
 }
 
 void Form1Test::startsAnswering()
@@ -203,6 +234,121 @@ void Form1Test::keyboardOnly()
     QCOMPARE(ruleMemo(1)->lines(), QStringList{rightAnswer});
     for (int item = 2; item <= 10; ++item)
         QCOMPARE(ruleMemo(item)->lines(), originalRule(item));
+}
+
+// Each box is named with its item's number before its visible caption and
+// describes its sentence.
+void Form1Test::screenReaderNames()
+{
+    for (int item = 1; item <= 10; ++item) {
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(answerBox(item));
+        QCOMPARE(box->text(QAccessible::Name), u"Сказ %1, Правільна"_s.arg(item));
+        QCOMPARE(box->text(QAccessible::Description), sentenceMemo(item)->lines().join(QString()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(ruleMemo(item))->text(QAccessible::Name),
+                 u"Правіла %1"_s.arg(item));
+    }
+}
+
+// A screen reader reads "the line at the caret" of a memo that takes the
+// focus; that line is the memo's whole text, from any offset.
+void Form1Test::screenReaderReadsWholeMemo()
+{
+    check();
+    for (int item : {3, 4, 9}) {
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(ruleMemo(item))->textInterface();
+        QVERIFY(text);
+        const QString whole = originalRule(item).join(u'\n');
+        QCOMPARE(text->characterCount(), whole.size());
+        for (int offset : {0, int(whole.size()) / 2, int(whole.size()) - 1}) {
+            int start = -1, end = -1;
+            QCOMPARE(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), whole);
+            QCOMPARE(start, 0);
+            QCOMPARE(end, whole.size());
+        }
+    }
+}
+
+// After checking with the keyboard: while a screen reader runs, the focus
+// goes to the first rule and Tab and Shift+Tab go through the ten rules;
+// without one, the rules take no focus and Tab goes round the boxes (the
+// button is disabled).
+void Form1Test::resultsFocusChain_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::newRow("screen reader") << true;
+    QTest::newRow("no screen reader") << false;
+}
+
+void Form1Test::resultsFocusChain()
+{
+    QFETCH(bool, screenReader);
+    QAccessible::setActive(screenReader);
+    checkByKeyboard();
+
+    QList<QWidget *> rules, boxes;
+    for (int item = 1; item <= 10; ++item) {
+        rules << ruleMemo(item);
+        boxes << answerBox(item);
+        QCOMPARE(ruleMemo(item)->tabStop(), screenReader);
+        QVERIFY(ruleMemo(item)->isReadOnly());
+    }
+    if (screenReader) {
+        QCOMPARE(QApplication::focusWidget(), ruleMemo(1));
+        QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, 10), rules.mid(1) + boxes.mid(0, 1));
+        QList<QWidget *> back(rules.rbegin(), rules.rend());
+        QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, 11), back << answerBox(10));
+    } else {
+        QCOMPARE(QApplication::focusWidget(), answerBox(1));
+        QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, 10), boxes.mid(1) + boxes.mid(0, 1));
+    }
+}
+
+// A screen reader that starts after checking finds the rules as tab stops.
+void Form1Test::screenReaderStartedAfterChecking()
+{
+    checkByKeyboard();
+    QCOMPARE(QApplication::focusWidget(), answerBox(1));
+    QAccessible::setActive(true);
+    QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, 1), QList<QWidget *>{ruleMemo(10)});
+    QAccessible::setActive(false);
+    QVERIFY(!ruleMemo(1)->tabStop());
+}
+
+// The focused rule shows in the selection colours; the others keep the
+// panel's face colour.
+void Form1Test::focusedResultMarked()
+{
+    QAccessible::setActive(true);
+    checkByKeyboard();
+    const QColor mark = ruleMemo(1)->palette().color(QPalette::Highlight);
+    const auto shows = [&](int item, const QColor &colour) {
+        const QImage image = ruleMemo(item)->grab().toImage();
+        return image.pixelColor(image.width() - 2, image.height() - 2) == colour;
+    };
+    QVERIFY(shows(1, mark));
+    QVERIFY(!shows(2, mark));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!shows(1, mark));
+    QVERIFY(shows(2, mark));
+}
+
+// While a screen reader runs, the hidden rules lay their text out before
+// checking, at their designed width, and show it whole once checked.
+void Form1Test::rulesLaidOutAheadForScreenReader()
+{
+    QAccessible::setActive(true);
+    for (int item = 1; item <= 10; ++item) {
+        QCOMPARE(ruleMemo(item)->document()->blockCount(), originalRule(item).size());
+        QCOMPARE(ruleMemo(item)->visualLineCount(), originalRule(item).size());
+    }
+    QTest::mouseClick(answerBox(3), Qt::LeftButton);
+    check();
+    for (int item = 1; item <= 10; ++item) {
+        vcl::TMemo *memo = ruleMemo(item);
+        QCOMPARE(memo->lines(), item == 3 ? QStringList{rightAnswer} : originalRule(item));
+        QCOMPARE(memo->visualLineCount(), memo->lines().size());
+        QVERIFY(memo->contentHeight() <= memo->viewport()->height());
+    }
 }
 
 // Every sentence, and after checking every rule with its correction-set line,
