@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,7 +18,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +35,33 @@ QByteArray handOffFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
 }
 
+// Whether this process has "1.txt" open, under any descriptor.
+bool handOffFileOpen()
+{
+    const QString file = QFileInfo(u"1.txt"_s).canonicalFilePath();
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QFileInfo &fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == file)
+            return true;
+    }
+    return false;
+}
+
+// Whether another program could take the write locks on "1.txt" now (both
+// kinds conflict with those of another open file here as well).
+bool handOffFileLockable()
+{
+    const int fd = ::open("1.txt", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    const bool lockable = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fcntl(fd, F_OFD_SETLK, &record) == 0;
+    ::close(fd);
+    return lockable;
+}
+
 // What the window did after writing the hand-off file.
 struct HandOffLog
 {
@@ -38,6 +69,8 @@ struct HandOffLog
     int ends = 0;
     QByteArray fileAtStart;
     QString folderAtStart;
+    // "1.txt" was closed and unlocked when the exercise program started.
+    bool releasedAtStart = false;
 };
 
 // Records the start of the exercise program and the end of the launcher,
@@ -54,12 +87,36 @@ public:
         ++m_log.starts;
         m_log.fileAtStart = handOffFile();
         m_log.folderAtStart = QDir::currentPath();
+        m_log.releasedAtStart = !handOffFileOpen() && handOffFileLockable();
     }
     void endLauncher() override { ++m_log.ends; }
 
 private:
     HandOffLog &m_log;
 };
+
+// A start that fails for as long as fails holds; then it is recorded.
+class FailingStart : public RecordingStartAndEnd
+{
+public:
+    FailingStart(HandOffLog &log, const bool &fails)
+        : RecordingStartAndEnd(log)
+        , m_fails(fails)
+    {
+    }
+    void startExercise() override
+    {
+        if (m_fails)
+            throw EExerciseStart(u"drill.exe is missing"_s);
+        RecordingStartAndEnd::startExercise();
+    }
+
+private:
+    const bool &m_fails;
+};
+
+// What makes a hand-off fail.
+enum class Failure { File, Start };
 
 // Records the start only; the launcher really ends.
 class RecordingStart : public ExerciseStart
@@ -95,8 +152,10 @@ private Q_SLOTS:
     void bytesWritten_data();
     void bytesWritten();
     void failureShowsBoxAndRetrySucceeds();
+    void noSecondPickWhileErrorBoxIsUp_data();
+    void noSecondPickWhileErrorBoxIsUp();
     // Ends the application: keep it last.
-    void twoKeystrokesTogetherStartOnce();
+    void nothingReachesHandlerAfterHandOff();
 
 private:
     vcl::TmxFlatComboBox *combo() const { return form->findChild<vcl::TmxFlatComboBox *>(u"mxFlatComboBox1"_s); }
@@ -205,6 +264,7 @@ void Form1Test::pickWithMouse()
     QCOMPARE(log.starts, 1);
     QCOMPARE(log.ends, 1);
     QCOMPARE(log.fileAtStart, written);
+    QVERIFY(log.releasedAtStart);
     QCOMPARE(log.folderAtStart, QDir::currentPath());
     QCOMPARE(handOffFile(), written);
 }
@@ -278,6 +338,7 @@ void Form1Test::bytesWritten()
     form->mxFlatComboBox1Change();
     QCOMPARE(handOffFile(), written);
     QCOMPARE(log.starts, 1);
+    QVERIFY(log.releasedAtStart);
 }
 
 // A failed hand-off reaches the application's error box, starts nothing and
@@ -315,9 +376,60 @@ void Form1Test::failureShowsBoxAndRetrySucceeds()
     QCOMPARE(log.fileAtStart, QByteArray("3\r\n"));
 }
 
+// While the error box of a failed pick is up, Enter reaching the open list
+// again (through the shortcut-override path, as a second Enter waiting behind
+// the first does) starts no second hand-off and opens no second box, even
+// when the cause of the failure is gone by then.
+void Form1Test::noSecondPickWhileErrorBoxIsUp_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("file error") << Failure::File;
+    QTest::newRow("failed start") << Failure::Start;
+}
+
+void Form1Test::noSecondPickWhileErrorBoxIsUp()
+{
+    QFETCH(Failure, failure);
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    bool startFails = failure == Failure::Start;
+    form->setExerciseStart(std::make_unique<FailingStart>(log, startFails));
+    if (failure == Failure::File)
+        QVERIFY(QDir().mkdir(u"1.txt"_s));
+    QAbstractItemView *list = combo()->view();
+    bool enteredAgain = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, form.get(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!enteredAgain) {
+            enteredAgain = true;
+            startFails = false;
+            QDir().rmdir(u"1.txt"_s);
+            QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(list, &enter);
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start(20);
+    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
+    QTest::keyClick(combo(), Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    closer.stop();
+    QVERIFY(enteredAgain);
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(log.starts, 0);
+    QCOMPARE(log.ends, 0);
+    QVERIFY(form->isVisible());
+}
+
 // Two keystrokes waiting together: the first hands off and ends the
-// launcher, the second reaches no handler.
-void Form1Test::twoKeystrokesTogetherStartOnce()
+// launcher, the second reaches no handler; nor does Enter reaching the list
+// through the shortcut-override path, which bypasses the input that a
+// terminated application drops.
+void Form1Test::nothingReachesHandlerAfterHandOff()
 {
     form->setExerciseStart(std::make_unique<RecordingStart>(log));
     combo()->lineEdit()->selectAll();
@@ -330,6 +442,13 @@ void Form1Test::twoKeystrokesTogetherStartOnce()
     QCOMPARE(handOffFile(), QByteArray("\r\n"));
     QCOMPARE(combo()->currentText(), u"4"_s);
     QVERIFY(qobject_cast<vcl::TApplication *>(qApp)->isTerminated());
+
+    QAbstractItemView *list = combo()->view();
+    list->setCurrentIndex(combo()->model()->index(2, 0));
+    QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &enter);
+    QCOMPARE(log.starts, 1);
+    QCOMPARE(handOffFile(), QByteArray("\r\n"));
 }
 
 int main(int argc, char *argv[])

@@ -4,6 +4,8 @@
 #include <vcl/fonts.h>
 #include <vcl/icons.h>
 #include <vcl/messagebox.h>
+#include <vcl/process.h>
+#include <vcl/textfile.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -13,6 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,11 +30,27 @@ private Q_SLOTS:
     void messageText_data();
     void messageText();
     void handlerExceptionShowsBoxAndLoopGoesOn();
+    void wrapperReportsHandlerErrors();
+    void noHandlerWhileErrorBoxIsUp();
+    void errorBoxHasDescriptorsAtTheLimit();
     void classicFontHasOriginalMetrics();
     void fontFollowsScreenScale();
     void pixelArtIconStaysSharp_data();
     void pixelArtIconStaysSharp();
+    // Terminates the application: keep it last.
+    void noHandlerAfterTerminate();
 };
+
+namespace {
+
+// Clicks OK on the error box once it is up; returns at once when none is.
+void closeErrorBox()
+{
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        box->button(QMessageBox::Ok)->click();
+}
+
+} // namespace
 
 void ApplicationTest::messageText_data()
 {
@@ -111,6 +133,108 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     QCOMPARE(raised.count(), 2);
 }
 
+// What a handler throws stays in the wrapper: the application object reports
+// it in its error box, and the wrapper returns normally.
+void ApplicationTest::wrapperReportsHandlerErrors()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
+    QTimer::singleShot(0, app, closeErrorBox);
+    bool returned = false;
+    try {
+        vcl::callEventHandler([] { throw vcl::Exception(u"Disk full"_s); });
+        returned = true;
+    } catch (...) {
+    }
+    QVERIFY(returned);
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(raised.at(0).at(0).toString(), u"Disk full."_s);
+
+    // Anything thrown, not only the layer's errors.
+    QTimer::singleShot(0, app, closeErrorBox);
+    vcl::callEventHandler([] { throw std::runtime_error("broken"); });
+    QCOMPARE(raised.count(), 2);
+    QCOMPARE(raised.at(1).at(0).toString(), u"broken."_s);
+}
+
+// While the error box is up its own event loop runs, but no handler: a second
+// failing hand-off cannot open a second box. Once it is closed, handlers run
+// again.
+void ApplicationTest::noHandlerWhileErrorBoxIsUp()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    QSignalSpy raised(app, &vcl::TApplication::exceptionRaised);
+    int runs = 0;
+    const auto failing = [&runs] {
+        ++runs;
+        throw vcl::Exception(u"File access denied"_s);
+    };
+    // A second hand-off while the box is up, then OK, for every box that
+    // comes up.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, app, [&] {
+        if (QApplication::activeModalWidget())
+            vcl::callEventHandler(failing);
+        closeErrorBox();
+    });
+    closer.start(20);
+    vcl::callEventHandler(failing);
+    closer.stop();
+    QCOMPARE(runs, 1);
+    QCOMPARE(raised.count(), 1);
+    QVERIFY(app->handlersEnabled());
+
+    QTimer::singleShot(0, app, closeErrorBox);
+    vcl::callEventHandler(failing);
+    QCOMPARE(runs, 2);
+}
+
+// A process that has run out of descriptors still gets its error box: the
+// reserve taken at start-up is released while the box is up, and taken
+// again afterwards.
+void ApplicationTest::errorBoxHasDescriptorsAtTheLimit()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    const rlimit atTheLimit{rlim_t(lowestFree), saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &atTheLimit), 0);
+
+    const auto canOpen = [] {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    };
+    const bool before = canOpen();
+    bool inBox = false;
+    QTimer::singleShot(0, app, [&] {
+        inBox = canOpen();
+        closeErrorBox();
+    });
+    vcl::callEventHandler([] { throw vcl::EInOutError(vcl::ioresult::tooManyOpenFiles); });
+    const bool after = canOpen();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(!before);
+    QVERIFY(inBox);
+    QVERIFY(!after);
+}
+
+// After a terminate no handler runs, whatever route calls it.
+void ApplicationTest::noHandlerAfterTerminate()
+{
+    auto *app = qobject_cast<vcl::TApplication *>(qApp);
+    int runs = 0;
+    vcl::callEventHandler([&runs] { ++runs; });
+    QCOMPARE(runs, 1);
+    app->Terminate(0);
+    vcl::callEventHandler([&runs] { ++runs; });
+    QCOMPARE(runs, 1);
+}
+
 // The windows are laid out for the classic 8-point dialog font: its label
 // caption is exactly as wide as the label, with a 13-pixel line.
 void ApplicationTest::classicFontHasOriginalMetrics()
@@ -171,6 +295,8 @@ void ApplicationTest::pixelArtIconStaysSharp()
 
 int main(int argc, char *argv[])
 {
+    if (!vcl::prepareProcess("tst_application"))
+        return 1;
     vcl::TApplication app(argc, argv);
     app.Initialize();
     ApplicationTest test;
