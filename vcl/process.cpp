@@ -13,6 +13,12 @@ namespace vcl {
 
 namespace {
 
+ChildDefaults &changed()
+{
+    static ChildDefaults instance;
+    return instance;
+}
+
 struct Reserve
 {
     bool wanted = false;
@@ -44,21 +50,31 @@ long freeDescriptors()
 bool prepareProcess(const char *programName)
 {
     ::signal(SIGXFSZ, SIG_IGN);
-    ::setenv("QT_XCB_NO_MITSHM", "1", 1);
+    changed().restoreFileSizeSignal = true;
+    if (!std::getenv("QT_XCB_NO_MITSHM")) {
+        ::setenv("QT_XCB_NO_MITSHM", "1", 1);
+        changed().dropNoSharedMemory = true;
+    }
 
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        changed().descriptorLimit = limit.rlim_cur;
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (freeDescriptors() < descriptorsNeeded) {
-        std::fprintf(stderr, "%s: too few file descriptors allowed (ulimit -n); at least %d more are needed\n",
+        std::fprintf(stderr, "%s: дазволена занадта мала файлавых дэскрыптараў (ulimit -n); патрэбна яшчэ не менш за %d\n",
                      programName, descriptorsNeeded);
         return false;
     }
     reserve().wanted = true;
     restoreDescriptorReserve();
     return true;
+}
+
+ChildDefaults childDefaults()
+{
+    return changed();
 }
 
 void releaseDescriptorReserve()

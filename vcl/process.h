@@ -29,6 +29,18 @@ inline constexpr int descriptorReserve = 16;
 // never answers.
 bool prepareProcess(const char *programName);
 
+// What a program started from this one gets back of what prepareProcess
+// changed for this process alone: the file-size signal's default action, the
+// soft descriptor limit this process started with, and an environment
+// without the shared-memory switch (when prepareProcess set it).
+struct ChildDefaults
+{
+    bool restoreFileSizeSignal = false;
+    bool dropNoSharedMemory = false;
+    unsigned long long descriptorLimit = 0; // 0: leave as it is
+};
+ChildDefaults childDefaults();
+
 // Closes the descriptor reserve (for an error box), and takes it again once
 // prepareProcess has taken it first.
 void releaseDescriptorReserve();
