@@ -12,6 +12,7 @@ TForm1::TForm1(QWidget *parent)
     , m_exerciseStart(std::make_unique<ExerciseStart>())
 {
     ui->setupUi(this);
+    ui->mxFlatComboBox1->setOnChange([this] { mxFlatComboBox1Change(); });
 }
 
 TForm1::~TForm1() = default;

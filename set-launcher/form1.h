@@ -24,13 +24,12 @@ public:
     // Replaces what happens after the hand-off file is written.
     void setExerciseStart(std::unique_ptr<ExerciseStart> start);
 
-public Q_SLOTS:
-    // The combo box's change event: writes the second character of the
-    // field's text (Windows-1251) and CR LF to "1.txt" in the working folder,
-    // starts "drill.exe" and ends the launcher. A file error leaves as
-    // vcl::EInOutError, with nothing started and the window as it is; a
-    // start that fails leaves as EExerciseStart, the file written and the
-    // window as it is.
+    // The combo box's change event (its OnChange handler): writes the second
+    // character of the field's text (Windows-1251) and CR LF to "1.txt" in the
+    // working folder, starts "drill.exe" and ends the launcher. A file error
+    // leaves as vcl::EInOutError, with nothing started and the window as it
+    // is; a start that fails leaves as EExerciseStart, the file written and
+    // the window as it is.
     void mxFlatComboBox1Change();
 
 private:

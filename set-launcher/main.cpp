@@ -4,6 +4,7 @@
 #include <vcl/display.h>
 #include "form1.h"
 #include <vcl/icons.h>
+#include <vcl/process.h>
 #include "setlaunch.xpm"
 
 int main(int argc, char *argv[])
@@ -12,7 +13,7 @@ int main(int argc, char *argv[])
             argc, argv, "setlaunch",
             QStringLiteral("Карэкцыйныя наборы: перадае выбраны набор праграме практыкаванняў drill.exe.")))
         return *exitCode;
-    if (!vcl::requireDisplay("setlaunch"))
+    if (!vcl::prepareProcess("setlaunch") || !vcl::requireDisplay("setlaunch"))
         return 1;
     vcl::TApplication Application(argc, argv);
     Application.Initialize();

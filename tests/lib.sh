@@ -87,3 +87,22 @@ wait_for_exit() {
     done
     return 1
 }
+
+# install_drill_standin FOLDER: puts a stand-in exercise program "drill.exe"
+# into FOLDER/bin and on PATH; each start leaves FOLDER/records/start.PID
+# with the folder it started in and the bytes of "1.txt" it found there (hex).
+install_drill_standin() {
+    mkdir -p "$1/bin" "$1/records"
+    cat >"$1/bin/drill.exe" <<'STANDIN'
+#!/bin/sh
+# Stand-in exercise program: where it started, and what 1.txt held.
+record="$DRILL_RECORDS/start.$$"
+{ pwd; od -An -tx1 1.txt | tr -d ' \n'; echo; } >"$record.part"
+mv "$record.part" "$record"
+STANDIN
+    chmod +x "$1/bin/drill.exe"
+    export PATH="$1/bin:$PATH" DRILL_RECORDS="$1/records"
+}
+
+# drill_starts: the number of starts of the stand-in so far.
+drill_starts() { find "$DRILL_RECORDS" -name 'start.*' ! -name '*.part' | wc -l; }

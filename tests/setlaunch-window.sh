@@ -30,69 +30,11 @@ setlaunch=$(realpath "$1")
 shots=${2:-}
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The stand-in exercise program, found through PATH.
-mkdir "$work/bin" "$work/records"
-cat >"$work/bin/drill.exe" <<'STANDIN'
-#!/bin/sh
-# Stand-in exercise program: where it started, and what 1.txt held.
-record="$DRILL_RECORDS/start.$$"
-{ pwd; od -An -tx1 1.txt | tr -d ' \n'; echo; } >"$record.part"
-mv "$record.part" "$record"
-STANDIN
-chmod +x "$work/bin/drill.exe"
-export PATH="$work/bin:$PATH" DRILL_RECORDS="$work/records"
-
-title="Беларуская мова"
-box_title="Карэкцыйныя наборы"
-
-shot() {
-    [ -n "$shots" ] || return 0
-    sleep 0.3
-    import -window root -crop 400x260+220+60 "$shots/$1.png" || fail "screenshot $1 failed"
-}
-
-# start FOLDER [PROGRAM]: starts the launcher (or another copy of it) there
-# and sets pid and id.
-start() {
-    (cd "$1" && exec "${2:-$setlaunch}") &
-    pid=$!
-    id=$(wait_for_window "$title") || fail "the launcher window did not appear (started in $1)"
-    size=$(wait_for_size "$id" "187 29") || fail "client area is $size, not 187 29"
-    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-}
-
-# pick N: opens the list with the mouse on the drop-down button and clicks
-# item N (1 … 7).
-pick() {
-    local n=$1 popup x y w h
-    click_at "$id" $((120 + 65 - 9)) $((6 + 10))
-    for _ in $(seq 50); do
-        popup=$(xdotool search --onlyvisible --classname setlaunch 2>/dev/null | grep -vx "$id" | head -n 1)
-        [ -n "$popup" ] && break
-        sleep 0.1
-    done
-    [ -n "$popup" ] || fail "the list did not open"
-    read -r x y w h < <(client_geometry "$popup")
-    [ "$w" = 65 ] || fail "the list is $w pixels wide, not the combo box's 65"
-    shot list-open
-    # Seven rows of equal height fill the list.
-    xdotool mousemove $((x + w / 2)) $((y + h * (2 * n - 1) / 14)) click 1
-}
-
-# records: the number of starts of the stand-in.
-records() { find "$work/records" -name 'start.*' ! -name '*.part' | wc -l; }
+. "$(dirname "$0")/setlaunch-lib.sh"
 
 wait_for_record() {
     for _ in $(seq 100); do
-        [ "$(records)" -ge 1 ] && return 0
+        [ "$(drill_starts)" -ge 1 ] && return 0
         sleep 0.1
     done
     return 1
@@ -125,7 +67,7 @@ shot window
 pick 4
 expect_handoff "$work/pick" 340d0a "a pick"
 sleep 0.5
-[ "$(records)" = 1 ] || fail "drill.exe started $(records) times"
+[ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times"
 record=$(find "$work/records" -name 'start.*' | head -n 1)
 [ "$(sed -n 1p "$record")" = "$work/pick" ] || fail "drill.exe started in $(sed -n 1p "$record"), not $work/pick"
 [ "$(sed -n 2p "$record")" = "340d0a" ] || fail "drill.exe found $(sed -n 2p "$record") in 1.txt"
@@ -140,7 +82,7 @@ pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after closing"
 [ ! -e "$work/close/1.txt" ] || fail "closing the window wrote 1.txt"
 sleep 0.5
-[ "$(records)" = 0 ] || fail "closing the window started drill.exe"
+[ "$(drill_starts)" = 0 ] || fail "closing the window started drill.exe"
 
 # 3. A failed hand-off shows the error box and keeps the launcher open;
 #    picking again once the cause is gone hands off.
@@ -159,7 +101,7 @@ actions=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)
 grep -qE 'MAXIMIZE|RESIZE' <<<"$actions" && fail "the error box can be resized or maximised: $actions"
 shot error-box
 kill -0 "$pid" 2>/dev/null || fail "the launcher ended after a failed hand-off"
-[ "$(records)" = 0 ] || fail "drill.exe started after a failed hand-off"
+[ "$(drill_starts)" = 0 ] || fail "drill.exe started after a failed hand-off"
 # The box's only button takes Enter.
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 for _ in $(seq 50); do
@@ -212,11 +154,11 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null || fail "the launcher ended after the box for a missing drill.exe"
-[ "$(records)" = 0 ] || fail "drill.exe started although it was missing"
+[ "$(drill_starts)" = 0 ] || fail "drill.exe started although it was missing"
 xdotool windowactivate --sync "$id" key --clearmodifiers Down
 expect_handoff "$work/missing" 320d0a "the pick after drill.exe was put back"
 sleep 0.5
-[ "$(records)" = 1 ] || fail "drill.exe started $(records) times after the retry"
+[ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times after the retry"
 
 # 7. Folders whose names are not UTF-8: the launcher's own (a copy of it
 #    with the stand-in beside it), then one on PATH.

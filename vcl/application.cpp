@@ -4,11 +4,30 @@
 #include "exception.h"
 #include "fonts.h"
 #include "messagebox.h"
+#include "process.h"
 
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QStyleFactory>
 
 namespace vcl {
+
+void callEventHandler(const std::function<void()> &handler) noexcept
+{
+    if (!handler)
+        return;
+    auto *application = qobject_cast<TApplication *>(QCoreApplication::instance());
+    if (application && !application->handlersEnabled())
+        return;
+    try {
+        handler();
+    } catch (...) {
+        if (application)
+            application->HandleException(std::current_exception());
+        else
+            qWarning("An event handler failed with no application object to report it");
+    }
+}
 
 QString exceptionMessageText(const QString &message)
 {
@@ -103,12 +122,12 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        handleException(std::current_exception());
+        HandleException(std::current_exception());
         return true;
     }
 }
 
-void TApplication::handleException(std::exception_ptr error)
+void TApplication::HandleException(std::exception_ptr error)
 {
     QString message;
     try {
@@ -120,7 +139,18 @@ void TApplication::handleException(std::exception_ptr error)
     } catch (...) {
         message = QStringLiteral("Unknown exception");
     }
+    // One box at a time, and no handler runs while it is up: its own event
+    // loop must not start another hand-off.
+    if (m_reporting) {
+        qWarning("%s", qPrintable(message));
+        return;
+    }
+    QScopedValueRollback<bool> reporting(m_reporting, true);
+    // The box needs descriptors of its own, also when the error was running
+    // out of them.
+    releaseDescriptorReserve();
     showException(exceptionMessageText(message));
+    restoreDescriptorReserve();
 }
 
 void TApplication::showException(const QString &text)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,10 +18,15 @@ namespace vcl {
 // full stop (letters and digits do; "." and "!" do not).
 QString exceptionMessageText(const QString &message);
 
+// Runs an event handler of one of the layer's controls. What the handler
+// throws goes no further than here: the application object's
+// HandleException reports it. No handler runs once the application has been
+// terminated, nor while an error box is up, whatever route the event took.
+void callEventHandler(const std::function<void()> &handler) noexcept;
+
 // The application object: owns the forms it creates, runs the event loop, and
-// catches every exception that leaves an event handler, reporting it in an
-// error message box captioned with the application title before returning to
-// the event loop.
+// reports every exception that leaves an event handler in an error message box
+// captioned with the application title before returning to the event loop.
 class TApplication : public QApplication
 {
     Q_OBJECT
@@ -58,6 +64,16 @@ public:
     void Terminate(int exitCode = 0);
     bool isTerminated() const { return m_terminated; }
 
+    // Whether event handlers may run now: not after a terminate, nor while
+    // an error box is up.
+    bool handlersEnabled() const { return !m_terminated && !m_reporting; }
+
+    // The default handling of an exception that left an event handler: shows
+    // the error box and returns once it is closed.
+    void HandleException(std::exception_ptr error);
+
+    // Last resort for exceptions that escape code outside the layer's
+    // handler wrapper.
     bool notify(QObject *receiver, QEvent *event) override;
 
 protected:
@@ -67,12 +83,12 @@ protected:
 private:
     void adoptForm(std::unique_ptr<QWidget> form);
     void showTitleOnTaskbar();
-    void handleException(std::exception_ptr error);
 
     QString m_title;
     std::vector<std::unique_ptr<QWidget>> m_forms;
     QPointer<QWidget> m_mainForm;
     bool m_terminated = false;
+    bool m_reporting = false;
     int m_exitCode = 0;
 };
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flatcombobox.h"
 
+#include "application.h"
+
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -63,6 +66,14 @@ void TmxFlatComboBox::hidePopup()
 {
     QComboBox::hidePopup();
     m_popupOpen = false;
+    updateHovered();
+}
+
+// While the list or an error box holds the pointer, the field hears of no
+// pointer leaving it: once they are gone, where the pointer is tells.
+void TmxFlatComboBox::updateHovered()
+{
+    m_hovered = rect().contains(mapFromGlobal(QCursor::pos()));
     update();
 }
 
@@ -79,7 +90,17 @@ void TmxFlatComboBox::dispatch(Source source, Handler &&handler)
         handler();
     }
     if (current.changed)
+        fireChange();
+}
+
+void TmxFlatComboBox::fireChange()
+{
+    callEventHandler([this] {
         Q_EMIT changed();
+        if (m_onChange)
+            m_onChange();
+    });
+    updateHovered();
 }
 
 void TmxFlatComboBox::onActivated()
@@ -87,7 +108,7 @@ void TmxFlatComboBox::onActivated()
     // Outside our own handlers the only source of activation left is a pick
     // from the open list.
     if (!m_dispatch)
-        Q_EMIT changed();
+        fireChange();
     else if (m_dispatch->source == Source::ListKeys)
         m_dispatch->changed = true;
 }
@@ -97,7 +118,7 @@ void TmxFlatComboBox::onTextEdited()
     // Edits from outside a keystroke (the field's context menu, a drop) fire
     // at once.
     if (!m_dispatch)
-        Q_EMIT changed();
+        fireChange();
     else if (m_dispatch->source == Source::Typing)
         m_dispatch->changed = true;
 }

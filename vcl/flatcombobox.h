@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 
+#include <functional>
+
 namespace vcl {
 
 // The flat drop-down combo box: an editable field with an unsorted list of at
@@ -14,7 +16,7 @@ namespace vcl {
 // look is left off while the mouse is over the closed control, so the ordinary
 // 3-D look shows on hover.
 //
-// changed() is its change event. It fires only for what the user does:
+// OnChange is its change event. It fires only for what the user does:
 //  - a pick from the open list (mouse or Enter in the list), also of the item
 //    already shown in the field;
 //  - the up/down/page keys in the closed field, once the field shows the newly
@@ -22,7 +24,11 @@ namespace vcl {
 //  - every edit of the text, once per keystroke, with the field's text as it
 //    stands after the keystroke (completion included).
 // Setting the control up, focus changes, Enter in the field and the mouse
-// wheel fire nothing.
+// wheel fire nothing. The handler runs through callEventHandler: what it
+// throws is reported by the application object and never passes through Qt's
+// code, and nothing fires once the application has been terminated or while
+// an error box is up. changed() tells observers that the event fired, right
+// before the handler runs; its slots must not throw.
 //
 // The first time it takes the focus it selects its whole text, so the first
 // keystroke replaces it; later focus changes leave the caret and selection as
@@ -68,6 +74,9 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
+    // The change event's handler (none by default).
+    void setOnChange(std::function<void()> handler) { m_onChange = std::move(handler); }
+
 Q_SIGNALS:
     void changed();
 
@@ -93,6 +102,8 @@ private:
     void dispatch(Source source, Handler &&handler);
     void onActivated();
     void onTextEdited();
+    void fireChange();
+    void updateHovered();
     QColor systemColor(Color color) const;
     void paintFlat();
 
@@ -104,6 +115,7 @@ private:
     bool m_popupOpen = false;
     bool m_focusedBefore = false;
     Dispatch *m_dispatch = nullptr;
+    std::function<void()> m_onChange;
 };
 
 } // namespace vcl

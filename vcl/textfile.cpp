@@ -33,7 +33,7 @@ QString inOutErrorMessage(int code)
     }
 }
 
-int inOutErrorCodeForErrno(int error)
+EInOutError EInOutError::fromErrno(int error)
 {
     switch (error) {
     case EACCES:
@@ -42,19 +42,19 @@ int inOutErrorCodeForErrno(int error)
     case EISDIR:
     case ELOOP:  // a symbolic link at the name, not followed
     case ENXIO:  // a FIFO or socket at the name
-        return ioresult::fileAccessDenied;
+        return EInOutError(ioresult::fileAccessDenied);
     case ENOENT:
     case ENOTDIR:
-        return ioresult::invalidFilename;
+        return EInOutError(ioresult::invalidFilename);
     case EMFILE:
     case ENFILE:
-        return ioresult::tooManyOpenFiles;
+        return EInOutError(ioresult::tooManyOpenFiles);
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return ioresult::diskFull;
+        return EInOutError(ioresult::diskFull);
     default:
-        return error;
+        return EInOutError(error, QStringLiteral("I/O error %1").arg(error));
     }
 }
 
@@ -62,21 +62,32 @@ namespace {
 
 // Takes both kinds of lock other programs use on Linux: a whole-file flock()
 // lock and an open-file-description record lock (which also conflicts with
-// POSIX record locks). Returns 0 or the error code to report.
-int lockForWriting(int fd)
+// POSIX record locks). Returns true when both are taken; otherwise errno
+// tells why.
+bool lockForWriting(int fd)
 {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        return error == EWOULDBLOCK ? ioresult::sharingViolation : inOutErrorCodeForErrno(error);
-    }
     struct flock record {};
     record.l_type = F_WRLCK;
     record.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_SETLK, &record) != 0) {
-        const int error = errno;
-        return error == EAGAIN || error == EACCES ? ioresult::sharingViolation : inOutErrorCodeForErrno(error);
-    }
-    return 0;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fcntl(fd, F_OFD_SETLK, &record) == 0;
+}
+
+// The error for a failed lock: a lock another program holds (EWOULDBLOCK
+// from flock(), EAGAIN or EACCES from a record lock) is a sharing violation.
+EInOutError lockError(int error)
+{
+    if (error == EWOULDBLOCK || error == EAGAIN || error == EACCES)
+        return EInOutError(ioresult::sharingViolation);
+    return EInOutError::fromErrno(error);
+}
+
+// The error for a failed non-blocking open: EWOULDBLOCK means another
+// program holds a lease on the file, a sharing violation as a lock is.
+EInOutError openError(int error)
+{
+    if (error == EWOULDBLOCK)
+        return EInOutError(ioresult::sharingViolation);
+    return EInOutError::fromErrno(error);
 }
 
 } // namespace
@@ -92,13 +103,13 @@ TextFile::~TextFile()
         ::close(m_fd);
 }
 
-void TextFile::fail(int code)
+void TextFile::fail(const EInOutError &error)
 {
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
-    throw EInOutError(code);
+    throw error;
 }
 
 void TextFile::Rewrite()
@@ -109,27 +120,29 @@ void TextFile::Rewrite()
     }
     const QByteArray path = QFile::encodeName(m_fileName);
     if (path.isEmpty())
-        fail(ioresult::fileNotFound);
+        fail(EInOutError(ioresult::fileNotFound));
     // Not truncated yet: the file may be locked by another program. Not
-    // blocking, so that a FIFO at the name cannot hang the program.
+    // blocking, so that a FIFO at the name cannot hang the program, nor a
+    // lease another program holds on the file.
     m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (m_fd < 0)
-        fail(inOutErrorCodeForErrno(errno));
+        fail(openError(errno));
     struct stat status {};
     if (::fstat(m_fd, &status) != 0)
-        fail(inOutErrorCodeForErrno(errno));
-    if (!S_ISREG(status.st_mode))
-        fail(ioresult::fileAccessDenied);
-    if (const int code = lockForWriting(m_fd))
-        fail(code);
+        fail(EInOutError::fromErrno(errno));
+    if (!S_ISREG(status.st_mode) || status.st_nlink > 1)
+        fail(EInOutError(ioresult::fileAccessDenied));
+    if (!lockForWriting(m_fd))
+        fail(lockError(errno));
     if (::ftruncate(m_fd, 0) != 0)
-        fail(inOutErrorCodeForErrno(errno));
+        fail(EInOutError::fromErrno(errno));
 }
 
 void TextFile::writeAll(const QByteArray &bytes)
 {
     if (m_fd < 0)
         throw EInOutError(ioresult::fileNotOpen);
+    const off_t start = ::lseek(m_fd, 0, SEEK_CUR);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -137,7 +150,11 @@ void TextFile::writeAll(const QByteArray &bytes)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            fail(inOutErrorCodeForErrno(errno));
+            const int error = errno;
+            // No part of a line stays behind.
+            if (start >= 0 && left < bytes.size())
+                (void)!::ftruncate(m_fd, start);
+            fail(EInOutError::fromErrno(error));
         }
         data += written;
         left -= written;
@@ -158,7 +175,7 @@ void TextFile::Close()
     // The descriptor is released even when close() reports an error, so it is
     // never retried.
     if (::close(fd) != 0 && errno != EINTR)
-        throw EInOutError(inOutErrorCodeForErrno(errno));
+        throw EInOutError::fromErrno(errno);
 }
 
 } // namespace vcl

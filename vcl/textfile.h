@@ -25,25 +25,33 @@ inline constexpr int invalidNumericInput = 106;
 // like, "I/O error %d" for a code without a text of its own.
 QString inOutErrorMessage(int code);
 
-// The input/output error code for a Linux error number: refused access, a
-// read-only file system, a folder, FIFO, socket or symbolic link at the
-// name: 5; a missing folder: 3; no descriptors left: 4; no space,
-// quota or file-size limit: 101; any other: the error number itself.
-int inOutErrorCodeForErrno(int error);
-
 // The input/output error of the text channel.
 class EInOutError : public Exception
 {
 public:
+    // The error with the code's own message.
     explicit EInOutError(int errorCode)
-        : Exception(inOutErrorMessage(errorCode))
-        , m_errorCode(errorCode)
+        : EInOutError(errorCode, inOutErrorMessage(errorCode))
     {
     }
+
+    // The error for a Linux error number: refused access, a read-only file
+    // system, a folder, FIFO, socket or symbolic link at the name: 5; a
+    // missing folder: 3; no descriptors left: 4; no space, quota or
+    // file-size limit: 101. Any other error number N keeps its number and is
+    // shown as "I/O error N", also when N equals one of the codes above (EIO
+    // is 5, EINTR 4).
+    static EInOutError fromErrno(int error);
 
     int ErrorCode() const { return m_errorCode; }
 
 private:
+    EInOutError(int errorCode, const QString &message)
+        : Exception(message)
+        , m_errorCode(errorCode)
+    {
+    }
+
     int m_errorCode;
 };
 
@@ -61,17 +69,21 @@ public:
 
     // Opens the file for writing, created if missing and emptied otherwise.
     // A symbolic link or anything but a plain file at the name is refused
-    // (code 5) and left as it is. The file is locked for writing before it is
-    // emptied: a file another program holds locked is left untouched and
-    // reported with code 32. Other programs may read it until it is closed.
+    // (code 5) and left as it is, and so is a file with a second name (a hard
+    // link), whose other name would lose its content. The file is locked for
+    // writing before it is emptied: a file another program holds locked or
+    // under a lease is left untouched and reported with code 32. Other
+    // programs may read it until it is closed.
     void Rewrite();
-    // Writes the bytes (already in the channel's code page), then CR LF.
+    // Writes the bytes (already in the channel's code page), then CR LF. A
+    // line is written whole or not at all: a write that fails part-way takes
+    // back what it wrote.
     void WriteLn(const QByteArray &line);
     // Closes the file; its bytes are complete afterwards.
     void Close();
 
 private:
-    [[noreturn]] void fail(int code);
+    [[noreturn]] void fail(const EInOutError &error);
     void writeAll(const QByteArray &bytes);
 
     QString m_fileName;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "winexec.h"
 
+#include "process.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -42,10 +46,25 @@ QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
+// The environment for a started program: this process's, less what this
+// process set for itself alone.
+std::vector<char *> childEnvironment(const ChildDefaults &defaults)
+{
+    std::vector<char *> variables;
+    for (char **variable = environ; *variable; ++variable) {
+        if (defaults.dropNoSharedMemory && std::strncmp(*variable, "QT_XCB_NO_MITSHM=", 17) == 0)
+            continue;
+        variables.push_back(*variable);
+    }
+    variables.push_back(nullptr);
+    return variables;
+}
+
 // Starts argv[0] with the arguments in a session of its own, so that it
-// outlives this program and its terminal; it inherits the working folder
-// and the environment. Returns 0 or the errno of a refused start (glibc's
-// posix_spawn reports a failed exec).
+// outlives this program and its terminal; it inherits the working folder,
+// the environment and the limits this process was started with. Returns 0
+// or the errno of a refused start (glibc's posix_spawn reports a failed
+// exec).
 int spawnDetached(QList<QByteArray> args)
 {
     std::vector<char *> argv;
@@ -53,11 +72,32 @@ int spawnDetached(QList<QByteArray> args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    const ChildDefaults defaults = childDefaults();
+    std::vector<char *> environment = childEnvironment(defaults);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    short flags = POSIX_SPAWN_SETSID;
+    sigset_t defaultSignals;
+    sigemptyset(&defaultSignals);
+    if (defaults.restoreFileSizeSignal) {
+        sigaddset(&defaultSignals, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
+        flags |= POSIX_SPAWN_SETSIGDEF;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+    // The soft descriptor limit goes back to where it was for the moment of
+    // the start, which the new program inherits.
+    rlimit raised{};
+    const bool lowerLimit = defaults.descriptorLimit != 0 && ::getrlimit(RLIMIT_NOFILE, &raised) == 0;
+    if (lowerLimit) {
+        rlimit original = raised;
+        original.rlim_cur = rlim_t(defaults.descriptorLimit);
+        ::setrlimit(RLIMIT_NOFILE, &original);
+    }
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environ);
+    const int error = posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environment.data());
+    if (lowerLimit)
+        ::setrlimit(RLIMIT_NOFILE, &raised);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return error;

@@ -119,14 +119,19 @@ void Form1Test::startsAnswering()
 
 void Form1Test::itemContent()
 {
-    // Sentences of two or three lines; rules of two to four lines whose last
-    // line names the item's correction set.
-    const int ruleLines[10] = {3, 3, 4, 3, 3, 3, 4, 3, 2, 3};
+    // The lines of each item's sentence and rule, in item order: a memo
+    // that loses or gains a line fails here. A rule's last line names the
+    // item's correction set.
+    struct MemoLines
+    {
+        int sentence;
+        int rule;
+    };
+    constexpr MemoLines lines[10] = {{2, 3}, {3, 3}, {3, 4}, {2, 3}, {2, 3}, {2, 3}, {2, 4}, {2, 3}, {2, 2}, {2, 3}};
     for (int item = 1; item <= 10; ++item) {
-        const QStringList sentence = sentenceMemo(item)->lines();
-        QVERIFY2(sentence.size() == 2 || sentence.size() == (item == 2 || item == 3 ? 3 : 2),
-                 qPrintable(u"item %1"_s.arg(item)));
-        QCOMPARE(originalRule(item).size(), ruleLines[item - 1]);
+        const QByteArray where = "item " + QByteArray::number(item);
+        QVERIFY2(sentenceMemo(item)->lines().size() == lines[item - 1].sentence, where.constData());
+        QVERIFY2(originalRule(item).size() == lines[item - 1].rule, where.constData());
         QCOMPARE(originalRule(item).last(), setLinePrefix + QString::number(correctionSets[item - 1]));
     }
     // Blanks that belong to the text, straight quotes, Cyrillic "ХХ".

@@ -21,6 +21,13 @@ using namespace Qt::StringLiterals;
 using support::HandOffRecorder;
 using support::handOffFile;
 
+namespace {
+
+// What makes a hand-off fail.
+enum class Failure { File, Start };
+
+} // namespace
+
 class Form1Test : public QObject
 {
     Q_OBJECT
@@ -39,8 +46,10 @@ private Q_SLOTS:
     void bytesWritten_data();
     void bytesWritten();
     void failureShowsBoxAndRetrySucceeds();
+    void noSecondPickWhileErrorBoxIsUp_data();
+    void noSecondPickWhileErrorBoxIsUp();
     // Ends the application: keep it last.
-    void twoKeystrokesTogetherStartOnce();
+    void nothingReachesHandlerAfterHandOff();
 
 private:
     vcl::TmxFlatComboBox *combo() const { return support::control<vcl::TmxFlatComboBox>(form.get(), u"mxFlatComboBox1"_s); }
@@ -149,6 +158,7 @@ void Form1Test::pickWithMouse()
     QCOMPARE(log.starts, 1);
     QCOMPARE(log.ends, 1);
     QCOMPARE(log.fileAtStart, written);
+    QVERIFY(log.releasedAtStart);
     QCOMPARE(log.folderAtStart, QDir::currentPath());
     QCOMPARE(handOffFile(), written);
 }
@@ -222,6 +232,7 @@ void Form1Test::bytesWritten()
     form->mxFlatComboBox1Change();
     QCOMPARE(handOffFile(), written);
     QCOMPARE(log.starts, 1);
+    QVERIFY(log.releasedAtStart);
 }
 
 // A failed hand-off reaches the application's error box, starts nothing and
@@ -244,9 +255,50 @@ void Form1Test::failureShowsBoxAndRetrySucceeds()
     QCOMPARE(log.fileAtStart, QByteArray("3\r\n"));
 }
 
+// While the error box of a failed pick is up, Enter reaching the open list
+// again (through the shortcut-override path, as a second Enter waiting behind
+// the first does) starts no second hand-off and opens no second box, even
+// when the cause of the failure is gone by then.
+void Form1Test::noSecondPickWhileErrorBoxIsUp_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("file error") << Failure::File;
+    QTest::newRow("failed start") << Failure::Start;
+}
+
+void Form1Test::noSecondPickWhileErrorBoxIsUp()
+{
+    QFETCH(Failure, failure);
+    log.startFails = failure == Failure::Start;
+    if (failure == Failure::File)
+        QVERIFY(QDir().mkdir(u"1.txt"_s));
+    QAbstractItemView *list = combo()->view();
+    bool enteredAgain = false;
+    support::RealErrorBoxes boxes([&] {
+        if (enteredAgain)
+            return;
+        enteredAgain = true;
+        log.startFails = false;
+        QDir().rmdir(u"1.txt"_s);
+        QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &enter);
+    });
+    QTest::keyClick(combo(), Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(enteredAgain);
+    QCOMPARE(boxes.take().size(), 1);
+    QCOMPARE(log.starts, 0);
+    QCOMPARE(log.ends, 0);
+    QVERIFY(form->isVisible());
+}
+
 // Two keystrokes waiting together: the first hands off and ends the
-// launcher, the second reaches no handler.
-void Form1Test::twoKeystrokesTogetherStartOnce()
+// launcher, the second reaches no handler; nor does Enter reaching the list
+// through the shortcut-override path, which bypasses the input that a
+// terminated application drops.
+void Form1Test::nothingReachesHandlerAfterHandOff()
 {
     form->setExerciseStart(std::make_unique<HandOffRecorder>(log, HandOffRecorder::CarriedOut::End));
     combo()->lineEdit()->selectAll();
@@ -259,6 +311,13 @@ void Form1Test::twoKeystrokesTogetherStartOnce()
     QCOMPARE(handOffFile(), QByteArray("\r\n"));
     QCOMPARE(combo()->currentText(), u"4"_s);
     QVERIFY(support::application()->isTerminated());
+
+    QAbstractItemView *list = combo()->view();
+    list->setCurrentIndex(combo()->model()->index(2, 0));
+    QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &enter);
+    QCOMPARE(log.starts, 1);
+    QCOMPARE(handOffFile(), QByteArray("\r\n"));
 }
 
 SUPPORT_TEST_MAIN(Form1Test)

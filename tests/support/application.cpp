@@ -33,7 +33,8 @@ Application *application()
     return static_cast<Application *>(qApp);
 }
 
-RealErrorBoxes::RealErrorBoxes()
+RealErrorBoxes::RealErrorBoxes(std::function<void()> whileShown)
+    : m_whileShown(std::move(whileShown))
 {
     application()->m_realBoxes = true;
     qApp->installEventFilter(this);
@@ -63,6 +64,10 @@ bool RealErrorBoxes::eventFilter(QObject *watched, QEvent *event)
                     return;
                 m_shown.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->size(),
                                 box->minimumSize(), box->maximumSize(), box->windowFlags()});
+                if (m_whileShown)
+                    m_whileShown();
+                if (!box)
+                    return;
                 if (QAbstractButton *ok = box->button(QMessageBox::Ok))
                     ok->click();
                 else

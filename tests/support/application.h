@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace support {
 
 // An error box as it was shown.
@@ -51,11 +53,12 @@ Application *application();
 
 // While it lives, the application shows its real error box; each one is
 // answered with OK as soon as it is on screen and its event loop runs, after
-// what it shows has been recorded. When no box appears, nothing waits.
+// what it shows has been recorded and whileShown has run (inside the box's
+// event loop). When no box appears, nothing waits.
 class RealErrorBoxes : public QObject
 {
 public:
-    RealErrorBoxes();
+    explicit RealErrorBoxes(std::function<void()> whileShown = {});
     ~RealErrorBoxes() override;
 
     // The boxes shown so far, oldest first; the list is emptied.
@@ -65,6 +68,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::function<void()> m_whileShown;
     QList<ErrorBox> m_shown;
 };
 

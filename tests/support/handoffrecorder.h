@@ -20,11 +20,17 @@ struct HandOffLog
     // hand-off file and the folder it was started in.
     QByteArray fileAtStart;
     QString folderAtStart;
+    // "1.txt" was closed and unlocked when the exercise program started.
+    bool releasedAtStart = false;
+
+    // Set by the test: while it holds, a start fails as a missing exercise
+    // program does (EExerciseStart), and is neither recorded nor counted.
+    bool startFails = false;
 };
 
 // Records the starts of the exercise program and the ends of the launcher in
 // a log, in place of doing them; one of the two can be carried out for real
-// as well. A real start that fails (EExerciseStart) is not counted.
+// as well. A start that fails (EExerciseStart) is not counted.
 class HandOffRecorder : public ExerciseStart
 {
 public:

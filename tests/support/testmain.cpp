@@ -4,12 +4,19 @@
 #include "application.h"
 #include "controls.h"
 
+#include <vcl/process.h>
+
 #include <QTest>
+
+#include <cstring>
 
 namespace support {
 
 int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest)
 {
+    const char *slash = std::strrchr(argv[0], '/');
+    if (!vcl::prepareProcess(slash ? slash + 1 : argv[0]))
+        return 1;
     Application app(argc, argv);
     app.Initialize();
     int result = 0;

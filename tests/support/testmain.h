@@ -8,8 +8,9 @@
 
 namespace support {
 
-// Starts the application object as the programs do (support::Application,
-// initialised), creates the test object and runs its test functions.
+// Starts as the launcher does (the process prepared, then the application
+// object, here support::Application, initialised), creates the test object
+// and runs its test functions.
 int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest);
 
 } // namespace support

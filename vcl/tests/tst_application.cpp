@@ -4,6 +4,8 @@
 #include <vcl/fonts.h>
 #include <vcl/icons.h>
 #include <vcl/messagebox.h>
+#include <vcl/process.h>
+#include <vcl/textfile.h>
 
 #include <support/application.h>
 #include <support/testmain.h>
@@ -15,6 +17,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 class ApplicationTest : public QObject
@@ -25,10 +31,15 @@ private Q_SLOTS:
     void messageText_data();
     void messageText();
     void handlerExceptionShowsBoxAndLoopGoesOn();
+    void wrapperReportsHandlerErrors();
+    void noHandlerWhileErrorBoxIsUp();
+    void errorBoxHasDescriptorsAtTheLimit();
     void classicFontHasOriginalMetrics();
     void fontFollowsScreenScale();
     void pixelArtIconStaysSharp_data();
     void pixelArtIconStaysSharp();
+    // Terminates the application: keep it last.
+    void noHandlerAfterTerminate();
 };
 
 void ApplicationTest::messageText_data()
@@ -92,6 +103,93 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
     QCOMPARE(boxes.take().size(), 1);
+}
+
+// What a handler throws stays in the wrapper: the application object reports
+// it in its error box, and the wrapper returns normally.
+void ApplicationTest::wrapperReportsHandlerErrors()
+{
+    auto *app = support::application();
+    bool returned = false;
+    try {
+        vcl::callEventHandler([] { throw vcl::Exception(u"Disk full"_s); });
+        returned = true;
+    } catch (...) {
+    }
+    QVERIFY(returned);
+    QCOMPARE(app->takeErrorTexts(), QStringList{u"Disk full."_s});
+
+    // Anything thrown, not only the layer's errors.
+    vcl::callEventHandler([] { throw std::runtime_error("broken"); });
+    QCOMPARE(app->takeErrorTexts(), QStringList{u"broken."_s});
+}
+
+// While the error box is up its own event loop runs, but no handler: a second
+// failing hand-off cannot open a second box. Once it is closed, handlers run
+// again.
+void ApplicationTest::noHandlerWhileErrorBoxIsUp()
+{
+    auto *app = support::application();
+    int runs = 0;
+    const auto failing = [&runs] {
+        ++runs;
+        throw vcl::Exception(u"File access denied"_s);
+    };
+    {
+        // A second hand-off while the real box is up, then OK.
+        support::RealErrorBoxes boxes([&] { vcl::callEventHandler(failing); });
+        vcl::callEventHandler(failing);
+        QCOMPARE(runs, 1);
+        QCOMPARE(boxes.take().size(), 1);
+    }
+    QVERIFY(app->handlersEnabled());
+
+    vcl::callEventHandler(failing);
+    QCOMPARE(runs, 2);
+    QCOMPARE(app->takeErrorTexts().size(), 1);
+}
+
+// A process that has run out of descriptors still gets its error box: the
+// reserve taken at start-up is released while the box is up, and taken
+// again afterwards.
+void ApplicationTest::errorBoxHasDescriptorsAtTheLimit()
+{
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    const rlimit atTheLimit{rlim_t(lowestFree), saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &atTheLimit), 0);
+
+    const auto canOpen = [] {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    };
+    const bool before = canOpen();
+    bool inBox = false;
+    support::RealErrorBoxes boxes([&] { inBox = canOpen(); });
+    vcl::callEventHandler([] { throw vcl::EInOutError(vcl::ioresult::tooManyOpenFiles); });
+    const bool after = canOpen();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(!before);
+    QCOMPARE(boxes.take().size(), 1);
+    QVERIFY(inBox);
+    QVERIFY(!after);
+}
+
+// After a terminate no handler runs, whatever route calls it.
+void ApplicationTest::noHandlerAfterTerminate()
+{
+    auto *app = support::application();
+    int runs = 0;
+    vcl::callEventHandler([&runs] { ++runs; });
+    QCOMPARE(runs, 1);
+    app->Terminate(0);
+    vcl::callEventHandler([&runs] { ++runs; });
+    QCOMPARE(runs, 1);
 }
 
 // The windows are laid out for the classic 8-point dialog font: its label

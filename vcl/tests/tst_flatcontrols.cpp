@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/exception.h>
 #include <vcl/flatcombobox.h>
 #include <vcl/flatlabel.h>
 
+#include <support/application.h>
 #include <support/testmain.h>
 
 #include <QAbstractItemView>
+#include <QCursor>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -25,6 +29,24 @@ void hover(QWidget *widget, bool over)
     }
 }
 
+// What the user does to the combo box in the tables below.
+enum class Action {
+    DownKey,
+    UpKeyFromThird,
+    EnterInList,
+    SameItemInList,
+    BackspaceAtEnd,
+    TypeOverAll,
+    SetUp,
+    FocusOut,
+    Deactivate,
+    EnterInField,
+    Wheel,
+    OpenAndEscape,
+    DownKeyOnLast,
+    ClickInList,
+};
+
 } // namespace
 
 class FlatControlsTest : public QObject
@@ -39,12 +61,16 @@ private Q_SLOTS:
     void changeFires();
     void nothingElseFiresChange_data();
     void nothingElseFiresChange();
+    void failingHandlerStaysOutOfQt_data();
+    void failingHandlerStaysOutOfQt();
     void firstFocusSelectsText();
     void comboLook_data();
     void comboLook();
     void labelHighlightsWhileHovered();
 
 private:
+    void act(Action action);
+
     std::unique_ptr<QWidget> window;
     vcl::TmxFlatComboBox *combo = nullptr;
     QLineEdit *other = nullptr;
@@ -80,43 +106,98 @@ void FlatControlsTest::cleanup()
 // its result.
 void FlatControlsTest::changeFires_data()
 {
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<Action>("action");
     QTest::addColumn<QString>("text");
-    QTest::newRow("down key from no selection") << u"down"_s << u"№1"_s;
-    QTest::newRow("up key") << u"up from 3"_s << u"№2"_s;
-    QTest::newRow("Enter in the open list") << u"enter in list"_s << u"№2"_s;
-    QTest::newRow("same item from the open list") << u"same item in list"_s << u"№3"_s;
-    QTest::newRow("backspace at the end") << u"backspace"_s << u"№"_s;
-    QTest::newRow("typed character completed") << u"type 2 over all"_s << u"2"_s;
+    QTest::newRow("down key from no selection") << Action::DownKey << u"№1"_s;
+    QTest::newRow("up key") << Action::UpKeyFromThird << u"№2"_s;
+    QTest::newRow("Enter in the open list") << Action::EnterInList << u"№2"_s;
+    QTest::newRow("same item from the open list") << Action::SameItemInList << u"№3"_s;
+    QTest::newRow("click in the open list") << Action::ClickInList << u"№4"_s;
+    QTest::newRow("backspace at the end") << Action::BackspaceAtEnd << u"№"_s;
+    QTest::newRow("typed character completed") << Action::TypeOverAll << u"2"_s;
 }
 
 void FlatControlsTest::changeFires()
 {
-    QFETCH(QString, action);
+    QFETCH(Action, action);
     QFETCH(QString, text);
-    if (action == u"down") {
+    act(action);
+    QCOMPARE(changes, QStringList{text});
+}
+
+void FlatControlsTest::act(Action action)
+{
+    switch (action) {
+    case Action::DownKey:
         QTest::keyClick(combo, Qt::Key_Down);
-    } else if (action == u"up from 3") {
+        break;
+    case Action::UpKeyFromThird:
         combo->setItemIndex(2);
         QTest::keyClick(combo, Qt::Key_Up);
-    } else if (action == u"enter in list" || action == u"same item in list") {
-        if (action == u"same item in list")
-            combo->setItemIndex(2);
-        else
-            combo->setItemIndex(0);
+        break;
+    case Action::EnterInList:
+    case Action::SameItemInList:
+        combo->setItemIndex(action == Action::SameItemInList ? 2 : 0);
         QTest::keyClick(combo, Qt::Key_F4);
         QVERIFY(combo->view()->isVisible());
-        if (action == u"enter in list")
+        if (action == Action::EnterInList)
             QTest::keyClick(combo->view(), Qt::Key_Down);
         QTest::keyClick(combo->view(), Qt::Key_Return);
-    } else if (action == u"backspace") {
+        break;
+    case Action::ClickInList: {
+        // Opened from the keyboard: a click that opens the list makes it
+        // ignore a release within the double-click time.
+        QTest::keyClick(combo, Qt::Key_F4);
+        QAbstractItemView *list = combo->view();
+        QVERIFY(list->isVisible());
+        const QRect item = list->visualRect(combo->model()->index(3, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        break;
+    }
+    case Action::BackspaceAtEnd:
         combo->lineEdit()->end(false);
         QTest::keyClick(combo, Qt::Key_Backspace);
-    } else if (action == u"type 2 over all") {
+        break;
+    case Action::TypeOverAll:
         combo->lineEdit()->selectAll();
         QTest::keyClick(combo, Qt::Key_2);
+        break;
+    case Action::SetUp:
+        combo->setItemIndex(1);
+        combo->setEditText(u"№3"_s);
+        combo->addItem(u"№5"_s);
+        combo->setItemIndex(-1);
+        break;
+    case Action::FocusOut:
+        other->setFocus();
+        QCOMPARE(QApplication::focusWidget(), other);
+        break;
+    case Action::Deactivate: {
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        break;
     }
-    QCOMPARE(changes, QStringList{text});
+    case Action::EnterInField:
+        QTest::keyClick(combo, Qt::Key_Return);
+        break;
+    case Action::Wheel: {
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(combo, &wheel);
+        QCOMPARE(combo->itemIndex(), -1);
+        break;
+    }
+    case Action::OpenAndEscape:
+        QTest::keyClick(combo, Qt::Key_F4);
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        break;
+    case Action::DownKeyOnLast:
+        combo->setItemIndex(3);
+        QTest::keyClick(combo, Qt::Key_Down);
+        break;
+    }
 }
 
 // The first focus selects the whole text, so the first key replaces it; the
@@ -149,47 +230,66 @@ void FlatControlsTest::firstFocusSelectsText()
 // as an activated item).
 void FlatControlsTest::nothingElseFiresChange_data()
 {
-    QTest::addColumn<QString>("action");
-    QTest::newRow("setting up") << u"setup"_s;
-    QTest::newRow("focus leaves the field") << u"focus out"_s;
-    QTest::newRow("window loses activation") << u"deactivate"_s;
-    QTest::newRow("Enter in the field") << u"enter"_s;
-    QTest::newRow("wheel") << u"wheel"_s;
-    QTest::newRow("list opened and closed") << u"open and escape"_s;
-    QTest::newRow("down key on the last item") << u"down on last"_s;
+    QTest::addColumn<Action>("action");
+    QTest::newRow("setting up") << Action::SetUp;
+    QTest::newRow("focus leaves the field") << Action::FocusOut;
+    QTest::newRow("window loses activation") << Action::Deactivate;
+    QTest::newRow("Enter in the field") << Action::EnterInField;
+    QTest::newRow("wheel") << Action::Wheel;
+    QTest::newRow("list opened and closed") << Action::OpenAndEscape;
+    QTest::newRow("down key on the last item") << Action::DownKeyOnLast;
 }
 
 void FlatControlsTest::nothingElseFiresChange()
 {
-    QFETCH(QString, action);
-    if (action == u"setup") {
-        combo->setItemIndex(1);
-        combo->setEditText(u"№3"_s);
-        combo->addItem(u"№5"_s);
-        combo->setItemIndex(-1);
-    } else if (action == u"focus out") {
-        other->setFocus();
-        QCOMPARE(QApplication::focusWidget(), other);
-    } else if (action == u"deactivate") {
-        QWidget elsewhere;
-        elsewhere.show();
-        QApplication::setActiveWindow(&elsewhere);
-        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
-    } else if (action == u"enter") {
-        QTest::keyClick(combo, Qt::Key_Return);
-    } else if (action == u"wheel") {
-        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(combo, &wheel);
-        QCOMPARE(combo->itemIndex(), -1);
-    } else if (action == u"open and escape") {
-        QTest::keyClick(combo, Qt::Key_F4);
-        QTest::keyClick(combo->view(), Qt::Key_Escape);
-    } else if (action == u"down on last") {
-        combo->setItemIndex(3);
-        QTest::keyClick(combo, Qt::Key_Down);
-    }
+    QFETCH(Action, action);
+    act(action);
     QCOMPARE(changes, QStringList());
+}
+
+// A change handler that throws is reported in one error box, and what Qt does
+// around the change runs to its end all the same: the list closes, the field
+// shows the pick, the combo box reports the activated item's text, and the
+// field keeps its flat look once the pointer is elsewhere.
+void FlatControlsTest::failingHandlerStaysOutOfQt_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fromList");
+    QTest::newRow("click in the open list") << Action::ClickInList << u"№4"_s << true;
+    QTest::newRow("Enter in the open list") << Action::EnterInList << u"№2"_s << true;
+    QTest::newRow("down key") << Action::DownKey << u"№1"_s << false;
+    QTest::newRow("typed character") << Action::TypeOverAll << u"2"_s << false;
+}
+
+void FlatControlsTest::failingHandlerStaysOutOfQt()
+{
+    QFETCH(Action, action);
+    QFETCH(QString, text);
+    QFETCH(bool, fromList);
+    int runs = 0;
+    combo->setOnChange([&runs] {
+        ++runs;
+        throw vcl::Exception(u"File access denied"_s);
+    });
+    QSignalSpy textActivated(combo, &QComboBox::textActivated);
+    // The real box, with its own event loop inside Qt's handling of the
+    // change.
+    support::RealErrorBoxes boxes;
+    // The pointer came over the field, then went to the list or the box,
+    // which keep the field from hearing that it left.
+    hover(combo, true);
+    QCursor::setPos(combo->mapToGlobal(QPoint(combo->width() / 2, 200)));
+    act(action);
+    QCOMPARE(runs, 1);
+    const QList<support::ErrorBox> shown = boxes.take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).text, u"File access denied."_s);
+    QCOMPARE(combo->currentText(), text);
+    QVERIFY(!combo->view()->isVisible());
+    if (fromList)
+        QVERIFY(!textActivated.isEmpty());
+    QVERIFY(combo->drawsFlat());
 }
 
 // Flat: a one-pixel frame in the border colour, then one in the control's own

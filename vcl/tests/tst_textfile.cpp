@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/application.h>
 #include <vcl/textfile.h>
+#include "childprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,24 +39,6 @@ int writeLine(const QString &path, const QByteArray &line = "4")
 
 constexpr int childCannotDropPrivileges = 250;
 
-// Runs fn in a child process and returns its result (0 … 255), -1 when the
-// child did not end normally. The child touches no Qt GUI state.
-int inChild(const std::function<int()> &fn)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int result = 255;
-        try {
-            result = fn();
-        } catch (...) {
-        }
-        ::_exit(result);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Becomes the unprivileged user "nobody" when running as root.
 bool dropPrivileges()
 {
@@ -86,7 +69,7 @@ void writeFile(const QString &path, const QByteArray &content)
 class LockHolder
 {
 public:
-    enum Kind { Flock, PosixRecord, SharedFlock };
+    enum Kind { Flock, PosixRecord, SharedFlock, ReadLease };
 
     LockHolder(const QString &path, Kind kind)
     {
@@ -98,9 +81,15 @@ public:
         if (m_pid == 0) {
             ::close(ready[0]);
             ::close(release[1]);
-            const int fd = ::open(QFile::encodeName(path).constData(), kind == SharedFlock ? O_RDONLY : O_RDWR);
+            const bool reader = kind == SharedFlock || kind == ReadLease;
+            const int fd = ::open(QFile::encodeName(path).constData(), reader ? O_RDONLY : O_RDWR);
             bool locked = fd >= 0;
-            if (locked && kind == PosixRecord) {
+            if (locked && kind == ReadLease) {
+                // A writer's open breaks the lease and signals the holder,
+                // which keeps it until the kernel's break time is over.
+                ::signal(SIGIO, SIG_IGN);
+                locked = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+            } else if (locked && kind == PosixRecord) {
                 struct flock record {};
                 record.l_type = F_WRLCK;
                 record.l_whence = SEEK_SET;
@@ -133,6 +122,9 @@ private:
     int m_release = -1;
     bool m_locked = false;
 };
+
+// What stands at the hand-off file's name, or on its way.
+enum class Obstacle { Folder, MissingFolder, DanglingLink, LiveLink, Fifo, HardLink };
 
 } // namespace
 
@@ -200,23 +192,35 @@ void TextFileTest::messages()
 }
 
 // Errors that the rows below cannot bring about on a test machine.
+// An error number without a code of its own keeps its number and is never
+// shown under the text of a code that shares the number.
 void TextFileTest::errnoCodes_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<int>("code");
-    QTest::newRow("read-only file system") << EROFS << 5;
-    QTest::newRow("no space") << ENOSPC << 101;
-    QTest::newRow("quota") << EDQUOT << 101;
-    QTest::newRow("system file table full") << ENFILE << 4;
-    QTest::newRow("not a folder on the way") << ENOTDIR << 3;
-    QTest::newRow("other: its own number") << EAGAIN << EAGAIN;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("read-only file system") << EROFS << 5 << u"File access denied."_s;
+    QTest::newRow("no space") << ENOSPC << 101 << u"Disk full."_s;
+    QTest::newRow("quota") << EDQUOT << 101 << u"Disk full."_s;
+    QTest::newRow("system file table full") << ENFILE << 4 << u"Too many open files."_s;
+    QTest::newRow("not a folder on the way") << ENOTDIR << 3 << u"Invalid filename."_s;
+    QTest::newRow("other: its own number") << EAGAIN << EAGAIN << u"I/O error 11."_s;
+    QTest::newRow("EIO, number of code 5") << EIO << 5 << u"I/O error 5."_s;
+    QTest::newRow("EINTR, number of code 4") << EINTR << 4 << u"I/O error 4."_s;
+    QTest::newRow("ESRCH, number of code 3") << ESRCH << 3 << u"I/O error 3."_s;
+    QTest::newRow("ENETDOWN, number of code 100") << ENETDOWN << 100 << u"I/O error 100."_s;
+    QTest::newRow("ENETUNREACH, number of code 101") << ENETUNREACH << 101 << u"I/O error 101."_s;
+    QTest::newRow("EISCONN, number of code 106") << EISCONN << 106 << u"I/O error 106."_s;
 }
 
 void TextFileTest::errnoCodes()
 {
     QFETCH(int, error);
     QFETCH(int, code);
-    QCOMPARE(vcl::inOutErrorCodeForErrno(error), code);
+    QFETCH(QString, shown);
+    const vcl::EInOutError reported = vcl::EInOutError::fromErrno(error);
+    QCOMPARE(reported.ErrorCode(), code);
+    QCOMPARE(vcl::exceptionMessageText(reported.message()), shown);
 }
 
 void TextFileTest::writesLineAndReplacesOldContent()
@@ -233,39 +237,52 @@ void TextFileTest::writesLineAndReplacesOldContent()
 // name (or behind it) is left as it was.
 void TextFileTest::failures_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Obstacle>("obstacle");
     QTest::addColumn<int>("code");
-    QTest::newRow("folder named 1.txt") << u"folder"_s << 5;
-    QTest::newRow("missing folder") << u"missing folder"_s << 3;
-    QTest::newRow("dangling symbolic link") << u"dangling link"_s << 5;
-    QTest::newRow("live symbolic link") << u"live link"_s << 5;
-    QTest::newRow("FIFO") << u"fifo"_s << 5;
+    QTest::newRow("folder named 1.txt") << Obstacle::Folder << 5;
+    QTest::newRow("missing folder") << Obstacle::MissingFolder << 3;
+    QTest::newRow("dangling symbolic link") << Obstacle::DanglingLink << 5;
+    QTest::newRow("live symbolic link") << Obstacle::LiveLink << 5;
+    QTest::newRow("FIFO") << Obstacle::Fifo << 5;
+    QTest::newRow("second name of another file") << Obstacle::HardLink << 5;
 }
 
 void TextFileTest::failures()
 {
-    QFETCH(QString, kind);
+    QFETCH(Obstacle, obstacle);
     QFETCH(int, code);
     QString file = path(u"1.txt"_s);
     const QString target = path(u"target.txt"_s);
-    if (kind == u"folder")
+    const QByteArray othersContent = "someone else's file";
+    switch (obstacle) {
+    case Obstacle::Folder:
         QVERIFY(QDir(dir->path()).mkdir(u"1.txt"_s));
-    else if (kind == u"missing folder")
+        break;
+    case Obstacle::MissingFolder:
         file = path(u"gone/1.txt"_s);
-    else if (kind == u"dangling link")
+        break;
+    case Obstacle::DanglingLink:
         QVERIFY(QFile::link(target, file));
-    else if (kind == u"live link") {
-        writeFile(target, "someone else's file");
+        break;
+    case Obstacle::LiveLink:
+        writeFile(target, othersContent);
         QVERIFY(QFile::link(target, file));
-    } else if (kind == u"fifo")
+        break;
+    case Obstacle::Fifo:
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0666), 0);
+        break;
+    case Obstacle::HardLink:
+        writeFile(target, othersContent);
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(file).constData()), 0);
+        break;
+    }
 
     QCOMPARE(writeLine(file), code);
 
-    if (kind == u"dangling link")
+    if (obstacle == Obstacle::DanglingLink)
         QVERIFY(!QFile::exists(target));
-    if (kind == u"live link")
-        QCOMPARE(contentOf(target), QByteArray("someone else's file"));
+    if (obstacle == Obstacle::LiveLink || obstacle == Obstacle::HardLink)
+        QCOMPARE(contentOf(target), othersContent);
 }
 
 // A folder the user may not write to; run as "nobody" when the tests run as
@@ -299,22 +316,23 @@ void TextFileTest::unwritableFolderForUnprivilegedUser()
 
 // A file that another program holds locked is reported as sharing violation
 // 32 and left untouched, also when the other program only reads it under a
-// shared lock; once the lock is gone the file is written.
+// shared lock or a read lease; once the lock is gone the file is written.
 void TextFileTest::lockHeldByAnotherProcess_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::newRow("flock") << int(LockHolder::Flock);
-    QTest::newRow("POSIX record lock") << int(LockHolder::PosixRecord);
-    QTest::newRow("shared flock of a reader") << int(LockHolder::SharedFlock);
+    QTest::addColumn<LockHolder::Kind>("kind");
+    QTest::newRow("flock") << LockHolder::Flock;
+    QTest::newRow("POSIX record lock") << LockHolder::PosixRecord;
+    QTest::newRow("shared flock of a reader") << LockHolder::SharedFlock;
+    QTest::newRow("read lease of a reader") << LockHolder::ReadLease;
 }
 
 void TextFileTest::lockHeldByAnotherProcess()
 {
-    QFETCH(int, kind);
+    QFETCH(LockHolder::Kind, kind);
     const QString file = path(u"1.txt"_s);
     writeFile(file, "7\r\n");
     {
-        const LockHolder holder(file, LockHolder::Kind(kind));
+        const LockHolder holder(file, kind);
         QVERIFY(holder.locked());
         QCOMPARE(writeLine(file, "2"), 32);
         QCOMPARE(contentOf(file), QByteArray("7\r\n"));
@@ -333,11 +351,14 @@ void TextFileTest::resourceLimits_data()
     QTest::newRow("no descriptors left") << int(RLIMIT_NOFILE) << 4;
 }
 
+// The limit lets one byte through, the digit: the line is taken back, and
+// the file is left empty rather than holding part of a line.
 void TextFileTest::resourceLimits()
 {
     QFETCH(int, resource);
     QFETCH(int, code);
     const QString file = path(u"1.txt"_s);
+    writeFile(file, "7\r\n");
     const int result = inChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
@@ -355,6 +376,7 @@ void TextFileTest::resourceLimits()
         return writeLine(file);
     });
     QCOMPARE(result, code);
+    QCOMPARE(contentOf(file), QByteArray(resource == RLIMIT_FSIZE ? "" : "7\r\n"));
 }
 
 // Failures after the file was opened (a lock held elsewhere, a write over

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/process.h>
 #include <vcl/winexec.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +127,7 @@ private Q_SLOTS:
     void programFolder();
     void start_data();
     void start();
+    void startedProgramGetsBackWhatLauncherChanged();
 
 private:
     QByteArray base;
@@ -334,6 +337,46 @@ void WinExecTest::start()
     // working folder and the environment are the caller's.
     const QList<QByteArray> arguments = ran == "wine" ? QList<QByteArray>{bin + "/drill.exe"} : QList<QByteArray>{};
     QCOMPARE(lines, QList<QByteArray>{ran} << work << arguments << base + "prefix" << "end" << QByteArray());
+}
+
+// The launcher's start-up ignores the file-size signal, raises its soft
+// descriptor limit and switches Qt's shared-memory images off for itself; a
+// started program gets the defaults back. (Last: it changes this process.)
+void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
+{
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= 512)
+        QSKIP("the hard descriptor limit leaves no room to raise the soft one");
+    limit.rlim_cur = 512;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    qunsetenv("QT_XCB_NO_MITSHM");
+    QVERIFY(vcl::prepareProcess("tst_winexec"));
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    QVERIFY(limit.rlim_cur > 512);
+    QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
+
+    const QByteArray bin = base + "bin", record = base + "record";
+    QVERIFY(::mkdir(bin.constData(), 0755) == 0);
+    // SIGXFSZ is signal 25: bit 24 of the ignored-signals mask.
+    QVERIFY(writeFile(bin + "/drill.exe",
+                      "#!/bin/sh\n"
+                      "while read key value; do [ \"$key\" = SigIgn: ] && ignored=$value; done </proc/$$/status\n"
+                      "{ echo $(( (0x$ignored >> 24) & 1 )); ulimit -Sn; echo \"${QT_XCB_NO_MITSHM-unset}\"; "
+                      "echo end; } >\"$WINEXEC_RECORD\"\n",
+                      0755));
+    qputenv("PATH", bin);
+    qputenv("WINEXEC_RECORD", record);
+    QCOMPARE(vcl::WinExec("drill.exe", vcl::SW_HIDE).outcome, vcl::StartResult::Started);
+    const auto recorded = [&record] {
+        QFile file(QFile::decodeName(record));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith("end\n"), 10000);
+    QCOMPARE(recorded(), QByteArray("0\n512\nunset\nend\n"));
+    // The launcher itself keeps its raised limit.
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    QVERIFY(limit.rlim_cur > 512);
 }
 
 QTEST_GUILESS_MAIN(WinExecTest)

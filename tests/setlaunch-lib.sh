@@ -1,0 +1,55 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# What the launcher's real-window tests share: a temporary work folder with
+# the stand-in exercise program on PATH, starting the launcher in a folder,
+# screenshots. Sourced after lib.sh, with setlaunch (the program) and shots
+# (a folder for screenshots, or empty) set.
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    # A launcher held stopped is resumed so that it can end.
+    [ -n "$pid" ] && kill -CONT "$pid" 2>/dev/null && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The stand-in exercise program, found through PATH.
+install_drill_standin "$work"
+
+title="Беларуская мова"
+box_title="Карэкцыйныя наборы"
+
+shot() {
+    [ -n "$shots" ] || return 0
+    sleep 0.3
+    import -window root -crop 400x260+220+60 "$shots/$1.png" || fail "screenshot $1 failed"
+}
+
+# start FOLDER [PROGRAM]: starts the launcher (or another copy of it, or a
+# script that ends in exec of it) there and sets pid and id.
+start() {
+    local size
+    (cd "$1" && exec "${2:-$setlaunch}") &
+    pid=$!
+    id=$(wait_for_window "$title") || fail "the launcher window did not appear (started in $1)"
+    size=$(wait_for_size "$id" "187 29") || fail "client area is $size, not 187 29"
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+}
+
+# pick N: opens the list with the mouse on the drop-down button and clicks
+# item N (1 … 7).
+pick() {
+    local n=$1 popup x y w h
+    click_at "$id" $((120 + 65 - 9)) $((6 + 10))
+    for _ in $(seq 50); do
+        popup=$(xdotool search --onlyvisible --classname setlaunch 2>/dev/null | grep -vx "$id" | head -n 1)
+        [ -n "$popup" ] && break
+        sleep 0.1
+    done
+    [ -n "$popup" ] || fail "the list did not open"
+    read -r x y w h < <(client_geometry "$popup")
+    [ "$w" = 65 ] || fail "the list is $w pixels wide, not the combo box's 65"
+    shot list-open
+    # Seven rows of equal height fill the list.
+    xdotool mousemove $((x + w / 2)) $((y + h * (2 * n - 1) / 14)) click 1
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+namespace vcl {
+
+// Descriptors a desktop program must be able to open besides those it has at
+// start: the windowing system's connection and wake-up channels, fonts, the
+// error box, a started program, with room to spare.
+inline constexpr int descriptorsNeeded = 48;
+
+// Descriptors kept open from start-up and closed just before an error box is
+// shown, so that the box can be drawn when the process has run out.
+inline constexpr int descriptorReserve = 16;
+
+// The start-up steps of a desktop program that writes files, taken before
+// the application object exists:
+//  - a write beyond the file-size limit fails with EFBIG, reported as any
+//    other write error, instead of SIGXFSZ ending the process;
+//  - the soft limit of open descriptors is raised to the hard one;
+//  - the X display is not asked for shared-memory images: each one comes
+//    with a descriptor, and one the process has no room for leaves the
+//    connection waiting for it forever (a window that neither draws nor
+//    answers); images sent over the connection need none;
+//  - the descriptor reserve is taken, with the lowest numbers free, so that
+//    it helps under any limit the process is later given.
+// Returns false after printing one line on standard error when fewer than
+// descriptorsNeeded descriptors can be opened: the windowing system would
+// then fail where the program cannot report it, and leave a window that
+// never answers.
+bool prepareProcess(const char *programName);
+
+// What a program started from this one gets back of what prepareProcess
+// changed for this process alone: the file-size signal's default action, the
+// soft descriptor limit this process started with, and an environment
+// without the shared-memory switch (when prepareProcess set it).
+struct ChildDefaults
+{
+    bool restoreFileSizeSignal = false;
+    bool dropNoSharedMemory = false;
+    unsigned long long descriptorLimit = 0; // 0: leave as it is
+};
+ChildDefaults childDefaults();
+
+// Closes the descriptor reserve (for an error box), and takes it again once
+// prepareProcess has taken it first.
+void releaseDescriptorReserve();
+void restoreDescriptorReserve();
+
+} // namespace vcl

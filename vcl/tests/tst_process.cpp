@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/process.h>
+#include "childprocess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+namespace {
+
+// The lowest descriptor number not in use: under a limit of that number the
+// process can open nothing more.
+int lowestFreeDescriptor()
+{
+    const int fd = ::dup(0);
+    ::close(fd);
+    return fd;
+}
+
+bool setLimit(int resource, rlim_t soft, rlim_t hard)
+{
+    const rlimit limit{soft, hard};
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+constexpr int childSetupFailed = 254;
+
+} // namespace
+
+// Each step runs in a child process: they change the whole process.
+class ProcessTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writeOverFileSizeLimitFails();
+    void softDescriptorLimitRaised();
+    void tooFewDescriptorsRefused();
+    void reserveFreedForErrorBox();
+    void noSharedMemoryImages();
+};
+
+// Over the file-size limit a write fails with EFBIG, to be reported, instead
+// of the signal ending the process.
+void ProcessTest::writeOverFileSizeLimitFails()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("1.txt")));
+    const int result = inChild([&] {
+        if (!vcl::prepareProcess("test") || !setLimit(RLIMIT_FSIZE, 1, 1))
+            return childSetupFailed;
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (::write(fd, "4\r\n", 3) != 1)
+            return 1;
+        return ::write(fd, "\r\n", 2) < 0 && errno == EFBIG ? 0 : 2;
+    });
+    QCOMPARE(result, 0);
+}
+
+void ProcessTest::softDescriptorLimitRaised()
+{
+    const int result = inChild([] {
+        if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess("test"))
+            return childSetupFailed;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        return limit.rlim_cur == 300 ? 0 : 1;
+    });
+    QCOMPARE(result, 0);
+}
+
+// Too tight a hard limit: the program is told to end before it starts the
+// windowing system.
+void ProcessTest::tooFewDescriptorsRefused()
+{
+    const int result = inChild([] {
+        const rlim_t tight = rlim_t(lowestFreeDescriptor() + vcl::descriptorsNeeded - 1);
+        if (!setLimit(RLIMIT_NOFILE, tight, tight))
+            return childSetupFailed;
+        return vcl::prepareProcess("test") ? 1 : 0;
+    });
+    QCOMPARE(result, 0);
+}
+
+// The reserve holds low descriptor numbers: released, it makes room under
+// any limit the process is given later, also one below its other
+// descriptors.
+void ProcessTest::reserveFreedForErrorBox()
+{
+    const int result = inChild([] {
+        if (!vcl::prepareProcess("test"))
+            return childSetupFailed;
+        const int afterReserve = lowestFreeDescriptor();
+        for (int i = 0; i < 8; ++i)
+            (void)!::dup(0);
+        if (!setLimit(RLIMIT_NOFILE, rlim_t(afterReserve), rlim_t(afterReserve)))
+            return childSetupFailed;
+        if (::open("/dev/null", O_RDONLY) >= 0 || errno != EMFILE)
+            return 1;
+        vcl::releaseDescriptorReserve();
+        int opened = 0;
+        while (opened < vcl::descriptorReserve && ::open("/dev/null", O_RDONLY) >= 0)
+            ++opened;
+        return opened == vcl::descriptorReserve ? 0 : 2;
+    });
+    QCOMPARE(result, 0);
+}
+
+void ProcessTest::noSharedMemoryImages()
+{
+    const int result = inChild([] {
+        if (!vcl::prepareProcess("test"))
+            return childSetupFailed;
+        const char *value = std::getenv("QT_XCB_NO_MITSHM");
+        return value && *value ? 0 : 1;
+    });
+    QCOMPARE(result, 0);
+}
+
+QTEST_GUILESS_MAIN(ProcessTest)
+
+#include "tst_process.moc"
