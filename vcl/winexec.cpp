@@ -41,6 +41,19 @@ bool hasWindowsHeaders(int fd)
         && std::memcmp(signature, "PE\0\0", sizeof signature) == 0;
 }
 
+// The machine the PE header names (0x14C for x86, 0x8664 for x86-64), 0 when
+// it cannot be read.
+quint16 peMachine(int fd)
+{
+    unsigned char offset[4];
+    if (::pread(fd, offset, sizeof offset, 0x3C) != ssize_t(sizeof offset))
+        return 0;
+    unsigned char machine[2];
+    if (::pread(fd, machine, sizeof machine, off_t(qFromLittleEndian<quint32>(offset)) + 4) != ssize_t(sizeof machine))
+        return 0;
+    return qFromLittleEndian<quint16>(machine);
+}
+
 QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
 {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
@@ -124,6 +137,22 @@ ProgramKind programKind(const QByteArray &path)
     return ::access(path.constData(), X_OK) == 0 ? ProgramKind::Native : ProgramKind::None;
 }
 
+bool is32BitWindowsProgram(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool x86 = hasWindowsHeaders(fd) && peMachine(fd) == 0x14C;
+    ::close(fd);
+    return x86;
+}
+
+bool wineLacks32BitPart(const QByteArray &wineFolder)
+{
+    return ::access(pathIn(wineFolder, "wine64").constData(), X_OK) == 0
+        && ::access(pathIn(wineFolder, "wine").constData(), X_OK) != 0;
+}
+
 FoundProgram findProgram(const QByteArray &name, const QByteArray &ownFolder, const QByteArray &searchPath)
 {
     if (name.isEmpty())
@@ -172,6 +201,8 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/)
         const FoundProgram wine = findProgram("wine", QByteArray(), searchPath);
         if (wine.kind != ProgramKind::Native)
             return {StartResult::NeedsWine};
+        if (is32BitWindowsProgram(program.path) && wineLacks32BitPart(debianWineFolder))
+            return {StartResult::NeedsWine32};
         args << wine.path;
         break;
     }

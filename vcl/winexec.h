@@ -36,6 +36,16 @@ struct FoundProgram
 // searched like any other.
 FoundProgram findProgram(const QByteArray &name, const QByteArray &ownFolder, const QByteArray &searchPath);
 
+// Whether the file is a 32-bit (x86) Windows program.
+bool is32BitWindowsProgram(const QByteArray &path);
+
+// Whether the Wine installed in wineFolder (Debian's /usr/lib/wine) runs
+// 64-bit Windows programs only: its 64-bit loader is there and its 32-bit
+// one, from the separate wine32 package, is not. Such a Wine accepts a
+// 32-bit program and fails only after its caller has gone on.
+bool wineLacks32BitPart(const QByteArray &wineFolder);
+inline constexpr char debianWineFolder[] = "/usr/lib/wine";
+
 // The folder of the running program's file, as the system names it.
 QByteArray programFolder();
 
@@ -46,6 +56,7 @@ struct StartResult
         Started,
         NotFound, // no file counts as that program
         NeedsWine, // a Windows program, and no "wine" on PATH
+        NeedsWine32, // a 32-bit Windows program, and Wine has only its 64-bit part
         Refused, // the system would not start it; error holds its errno
     };
     Outcome outcome = NotFound;

@@ -34,14 +34,18 @@ enum class Made {
 // A Windows program as far as its headers go: the DOS header, with the offset
 // of the PE signature at 0x3C, then the signature and a few bytes of the COFF
 // header (machine x86-64).
-QByteArray windowsHeaders(quint32 peOffset = 0x40)
+// The DOS and PE headers of a Windows program for the machine (x86-64 unless
+// told), with the PE header at peOffset.
+QByteArray windowsHeaders(quint32 peOffset = 0x40, quint16 machine = 0x8664)
 {
     QByteArray bytes(0x40, '\0');
     bytes[0] = 'M';
     bytes[1] = 'Z';
     for (int i = 0; i < 4; ++i)
         bytes[0x3C + i] = char((peOffset >> (8 * i)) & 0xFF);
-    bytes += QByteArray("PE\0\0\x64\x86", 6);
+    bytes += QByteArray("PE\0\0", 4);
+    bytes += char(machine & 0xFF);
+    bytes += char(machine >> 8);
     return bytes;
 }
 
@@ -127,6 +131,7 @@ private Q_SLOTS:
     void programFolder();
     void start_data();
     void start();
+    void thirtyTwoBitWindowsProgram();
     void startedProgramGetsBackWhatLauncherChanged();
 
 private:
@@ -337,6 +342,49 @@ void WinExecTest::start()
     // working folder and the environment are the caller's.
     const QList<QByteArray> arguments = ran == "wine" ? QList<QByteArray>{bin + "/drill.exe"} : QList<QByteArray>{};
     QCOMPARE(lines, QList<QByteArray>{ran} << work << arguments << base + "prefix" << "end" << QByteArray());
+}
+
+// A 32-bit Windows program needs Wine's 32-bit part, a package of its own in
+// Debian: without it Wine takes the program and fails only after the caller
+// has gone on, so the start is refused beforehand.
+void WinExecTest::thirtyTwoBitWindowsProgram()
+{
+    const QByteArray x86 = base + "x86.exe", x64 = base + "x64.exe", text = base + "text.exe";
+    QVERIFY(writeFile(x86, windowsHeaders(0x40, 0x14C), 0644));
+    QVERIFY(writeFile(x64, windowsHeaders(), 0644));
+    QVERIFY(writeFile(text, "MZ", 0644));
+    QVERIFY(vcl::is32BitWindowsProgram(x86));
+    QVERIFY(!vcl::is32BitWindowsProgram(x64));
+    QVERIFY(!vcl::is32BitWindowsProgram(text));
+
+    // Debian's layout: the loaders wine (32-bit) and wine64 side by side.
+    const auto wineFolder = [this](bool wine32, bool wine64) {
+        const QByteArray folder = base + "wine-" + QByteArray::number(wine32) + QByteArray::number(wine64);
+        bool made = ::mkdir(folder.constData(), 0755) == 0;
+        if (wine32)
+            made = made && writeFile(folder + "/wine", "#!/bin/sh\n", 0755);
+        if (wine64)
+            made = made && writeFile(folder + "/wine64", "#!/bin/sh\n", 0755);
+        return made ? folder : QByteArray();
+    };
+    QVERIFY(vcl::wineLacks32BitPart(wineFolder(false, true)));
+    QVERIFY(!vcl::wineLacks32BitPart(wineFolder(true, true)));
+    QVERIFY(!vcl::wineLacks32BitPart(wineFolder(true, false)));
+    QVERIFY(!vcl::wineLacks32BitPart(wineFolder(false, false)));
+
+    // WinExec with this machine's Wine: a 32-bit program is started through
+    // the "wine" on PATH only when the 32-bit part is there.
+    const QByteArray bin = base + "bin";
+    QVERIFY(::mkdir(bin.constData(), 0755) == 0);
+    QVERIFY(writeFile(bin + "/drill.exe", windowsHeaders(0x40, 0x14C), 0644));
+    QVERIFY(writeFile(bin + "/wine", recorder("wine"), 0755));
+    qputenv("PATH", bin);
+    qputenv("WINEXEC_RECORD", base + "record");
+    const bool lacking = vcl::wineLacks32BitPart(vcl::debianWineFolder);
+    QCOMPARE(vcl::WinExec("drill.exe", vcl::SW_HIDE).outcome,
+             lacking ? vcl::StartResult::NeedsWine32 : vcl::StartResult::Started);
+    if (!lacking)
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QFile::decodeName(base + "record")), 10000);
 }
 
 // The launcher's start-up ignores the file-size signal, raises its soft
