@@ -30,7 +30,10 @@ void Application::showException(const QString &text)
 
 Application *application()
 {
-    return static_cast<Application *>(qApp);
+    auto *app = dynamic_cast<Application *>(QCoreApplication::instance());
+    if (!app)
+        qFatal("support::application(): the test does not start with SUPPORT_TEST_MAIN");
+    return app;
 }
 
 RealErrorBoxes::RealErrorBoxes(std::function<void()> whileShown)
