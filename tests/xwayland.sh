@@ -18,7 +18,7 @@ if ls /usr/lib/*/qt6/plugins/platforms/libqwayland* >/dev/null 2>&1; then
 fi
 # The compositor's socket; nothing answers on it, and with the plugin missing
 # Qt never connects to it.
-python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+"${PYTHON3:-python3}" -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
     "$XDG_RUNTIME_DIR/wayland-private-test" || fail "cannot make the socket"
 export WAYLAND_DISPLAY=wayland-private-test XDG_SESSION_TYPE=wayland
 
