@@ -19,7 +19,7 @@ if [ "$case" = wayland ]; then
     fi
     # A listening socket where the session's compositor would have it.
     mkdir -m 700 "$work/runtime"
-    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+    "${PYTHON3:-python3}" -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
         "$work/runtime/wayland-private-test" || exit 1
     export XDG_RUNTIME_DIR=$work/runtime WAYLAND_DISPLAY=wayland-private-test XDG_SESSION_TYPE=wayland
     expected='сеанс прапануе толькі Wayland, а модуля Wayland для Qt няма; усталюйце пакет qt6-wayland'
