@@ -40,13 +40,10 @@ function(test_kind_needs kind)
     set(TEST_KIND_${kind}_MISSING ${TEST_KIND_${kind}_MISSING} ${missing} PARENT_SCOPE)
 endfunction()
 
-test_kind_needs(window Xvfb openbox xdotool xprop xwininfo import)
-
-set(TEST_KIND_a11y_MISSING ${TEST_KIND_window_MISSING})
-test_kind_needs(a11y dbus-run-session)
-# The screen-reader client needs a Python 3 with the AT-SPI bindings, which
-# Debian installs for its own Python: an interpreter earlier on PATH without
-# them (a virtual environment, say) is passed over.
+# Python 3: small helpers of the window tests, and the screen-reader clients,
+# which need the AT-SPI bindings that Debian installs for its own Python. An
+# interpreter earlier on PATH without them (a virtual environment, say) is
+# passed over when there is one with them.
 function(python_with_atspi result candidate)
     execute_process(
         COMMAND ${candidate} -c "import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi"
@@ -60,9 +57,15 @@ if(PYTHON3_WITH_ATSPI AND NOT Python3_EXECUTABLE)
     set(Python3_EXECUTABLE ${PYTHON3_WITH_ATSPI})
 endif()
 find_package(Python3 COMPONENTS Interpreter)
+
+test_kind_needs(window Xvfb openbox xdotool xprop xwininfo import)
 if(NOT Python3_Interpreter_FOUND)
-    list(APPEND TEST_KIND_a11y_MISSING python3)
-elseif(NOT PYTHON3_WITH_ATSPI)
+    list(APPEND TEST_KIND_window_MISSING python3)
+endif()
+
+set(TEST_KIND_a11y_MISSING ${TEST_KIND_window_MISSING})
+test_kind_needs(a11y dbus-run-session)
+if(Python3_Interpreter_FOUND AND NOT PYTHON3_WITH_ATSPI)
     list(APPEND TEST_KIND_a11y_MISSING "a Python 3 with the AT-SPI bindings (gi, Atspi 2.0)")
 endif()
 
