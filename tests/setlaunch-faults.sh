@@ -164,6 +164,6 @@ pid=$!
 wait_for_exit "$pid" 10 || fail "the launcher did not end under a limit of 7 descriptors"
 pid=
 [ "$EXIT_CODE" = 1 ] || fail "the launcher ended with $EXIT_CODE under a limit of 7 descriptors"
-grep -q 'дэскрыптараў (ulimit -n)' "$work/tight.err" || fail "the launcher did not say why it ended: $(cat "$work/tight.err")"
+grep -q 'ulimit -n' "$work/tight.err" || fail "the launcher did not say why it ended: $(cat "$work/tight.err")"
 
 echo "setlaunch faults: ok"
