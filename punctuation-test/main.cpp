@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "form1.h"
+#include "punctest.xpm"
+#include "version.h"
+
 #include <vcl/application.h>
 #include <vcl/commandline.h>
 #include <vcl/display.h>
-#include "form1.h"
 #include <vcl/icons.h>
-#include "punctest.xpm"
-#include "version.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 
-#include <vcl/codepage.h>
 #include "exercisestart.h"
-#include <vcl/textfile.h>
 #include "ui_form1.h"
+
+#include <vcl/codepage.h>
+#include <vcl/textfile.h>
 
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "form1.h"
+#include "setlaunch.xpm"
+
 #include <vcl/application.h>
 #include <vcl/commandline.h>
 #include <vcl/display.h>
-#include "form1.h"
 #include <vcl/icons.h>
 #include <vcl/process.h>
-#include "setlaunch.xpm"
 
 int main(int argc, char *argv[])
 {

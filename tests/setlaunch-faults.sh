@@ -21,11 +21,6 @@
 # read in setlaunch-error-texts.py.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
-
-setlaunch=$(realpath "$1")
-shots=${2:-}
-[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
-
 . "$(dirname "$0")/setlaunch-lib.sh"
 
 # limited SCRIPT LIMIT...: writes a script that starts the launcher under

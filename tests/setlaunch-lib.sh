@@ -1,8 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the launcher's real-window tests share: a temporary work folder with
 # the stand-in exercise program on PATH, starting the launcher in a folder,
-# screenshots. Sourced after lib.sh, with setlaunch (the program) and shots
-# (a folder for screenshots, or empty) set.
+# screenshots. Sourced after lib.sh by a script called as
+#   SCRIPT SETLAUNCH [SCREENSHOT_FOLDER]
+# it sets setlaunch (the program) and shots (the folder, or empty).
+
+setlaunch=$(realpath "$1")
+shots=${2:-}
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
 
 work=$(mktemp -d)
 pid=

@@ -25,11 +25,6 @@
 # window with the pointer over the field there.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
-
-setlaunch=$(realpath "$1")
-shots=${2:-}
-[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
-
 . "$(dirname "$0")/setlaunch-lib.sh"
 
 wait_for_record() {

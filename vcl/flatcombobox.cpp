@@ -183,12 +183,10 @@ void TmxFlatComboBox::leaveEvent(QEvent *event)
     QComboBox::leaveEvent(event);
 }
 
-QColor TmxFlatComboBox::systemColor(Color color) const
+QColor TmxFlatComboBox::systemColor(Color) const
 {
-    switch (color) {
-    case clBtnShadow:
-        break;
-    }
+    // clBtnShadow, the one border colour there is, is the palette's dark
+    // shade.
     return palette().color(QPalette::Dark);
 }
 

@@ -11,6 +11,16 @@
 
 namespace vcl {
 
+namespace {
+
+// The message of a code without a text of its own.
+QString numberedMessage(int code)
+{
+    return QStringLiteral("I/O error %1").arg(code);
+}
+
+} // namespace
+
 QString inOutErrorMessage(int code)
 {
     switch (code) {
@@ -29,7 +39,7 @@ QString inOutErrorMessage(int code)
     case ioresult::invalidNumericInput:
         return QStringLiteral("Invalid numeric input");
     default:
-        return QStringLiteral("I/O error %1").arg(code);
+        return numberedMessage(code);
     }
 }
 
@@ -54,7 +64,7 @@ EInOutError EInOutError::fromErrno(int error)
     case EFBIG:
         return EInOutError(ioresult::diskFull);
     default:
-        return EInOutError(error, QStringLiteral("I/O error %1").arg(error));
+        return EInOutError(error, numberedMessage(error));
     }
 }
 
