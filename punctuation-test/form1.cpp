@@ -1,13 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 
+#include "resultlink.h"
 #include "ui_form1.h"
 
+#include <set-launcher/exercisestart.h>
+#include <set-launcher/handoff.h>
+#include <vcl/application.h>
 #include <vcl/memo.h>
+
+namespace {
+
+// The link that makes a result the way to its correction set.
+ResultLink *linkOf(const vcl::TMemo *rule)
+{
+    return rule->findChild<ResultLink *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
 
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
+    , m_exerciseStart(std::make_unique<ExerciseStart>())
 {
     ui->setupUi(this);
 
@@ -19,12 +34,13 @@ TForm1::TForm1(QWidget *parent)
     for (const Item &item : items()) {
         ++number;
         item.sentence->setAccessibleName(QStringLiteral("Сказ %1").arg(number));
-        item.rule->setAccessibleName(QStringLiteral("Правіла %1").arg(number));
+        item.rule->setAccessibleName(QStringLiteral("Вынік %1").arg(number));
         item.answer->setAccessibleName(QStringLiteral("Сказ %1, %2").arg(number).arg(item.answer->text()));
         item.answer->setAccessibleDescription(item.sentence->lines().join(QString()));
         // Where the rules stand in the tab order once they are tab stops.
         setTabOrder(previous, item.rule);
         previous = item.rule;
+        connect(new ResultLink(item.rule), &ResultLink::activated, this, &TForm1::startSet);
     }
 
     QAccessible::installActivationObserver(this);
@@ -34,6 +50,17 @@ TForm1::TForm1(QWidget *parent)
 TForm1::~TForm1()
 {
     QAccessible::removeActivationObserver(this);
+}
+
+void TForm1::setExerciseStart(std::unique_ptr<ExerciseStart> start)
+{
+    m_exerciseStart = std::move(start);
+}
+
+void TForm1::startSet(int set)
+{
+    // The set as the launcher lists it: "№" and the digit.
+    vcl::callEventHandler([this, set] { handOffSet(QStringLiteral("№%1").arg(set), *m_exerciseStart); });
 }
 
 void TForm1::accessibilityActiveChanged(bool active)
@@ -57,7 +84,7 @@ bool TForm1::resultsShown() const
 void TForm1::updateRuleTabStops()
 {
     for (const Item &item : items())
-        item.rule->setTabStop(m_screenReader && resultsShown());
+        item.rule->setTabStop(resultsShown() && (m_screenReader || linkOf(item.rule)->set()));
 }
 
 std::array<TForm1::Item, 10> TForm1::items() const
@@ -93,4 +120,9 @@ void TForm1::Button1Click()
     }
     ui->Button1->setEnabled(false);
     ui->GroupBox2->setVisible(true);
+    // Only now: the button gave its focus away to a box, as before, and not
+    // to a result.
+    for (const Item &item : items())
+        linkOf(item.rule)->offer();
+    updateRuleTabStops();
 }

@@ -7,6 +7,7 @@
 #include <vcl/commandline.h>
 #include <vcl/display.h>
 #include <vcl/icons.h>
+#include <vcl/process.h>
 
 int main(int argc, char *argv[])
 {
@@ -14,7 +15,8 @@ int main(int argc, char *argv[])
             argc, argv, "punctest",
             QStringLiteral("Тэст па пунктуацыі: дзесяць сказаў, у якіх трэба праверыць знакі прыпынку.")))
         return *exitCode;
-    if (!vcl::requireDisplay("punctest"))
+    // A result hands its set to the exercise program, as the launcher does.
+    if (!vcl::prepareProcess("punctest") || !vcl::requireDisplay("punctest"))
         return 1;
     vcl::TApplication Application(argc, argv);
     Application.Initialize();

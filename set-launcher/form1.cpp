@@ -2,10 +2,8 @@
 #include "form1.h"
 
 #include "exercisestart.h"
+#include "handoff.h"
 #include "ui_form1.h"
-
-#include <vcl/codepage.h>
-#include <vcl/textfile.h>
 
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
@@ -25,13 +23,7 @@ void TForm1::setExerciseStart(std::unique_ptr<ExerciseStart> start)
 
 void TForm1::mxFlatComboBox1Change()
 {
-    vcl::TextFile F(QStringLiteral("1.txt"));
-    F.Rewrite();
-    // In the code page "№" is one character, so for "№1" … "№7" the second
-    // character is the set's digit.
-    const QByteArray text = vcl::toWindows1251(ui->mxFlatComboBox1->currentText());
-    F.WriteLn(text.mid(1, 1));
-    F.Close();
-    m_exerciseStart->startExercise();
+    // For "№1" … "№7" the hand-off writes the set's digit.
+    handOffSet(ui->mxFlatComboBox1->currentText(), *m_exerciseStart);
     m_exerciseStart->endLauncher();
 }

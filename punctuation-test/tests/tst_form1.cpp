@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
+#include <set-launcher/exercisestart.h>
 #include <vcl/memo.h>
 
+#include <support/application.h>
 #include <support/controls.h>
 #include <support/testmain.h>
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <memory>
 
@@ -23,7 +30,44 @@ const QString setLinePrefix = u"НАБОР ДЛЯ КАРЭКЦЫІ № "_s;
 // Correction set practised by each item, in item order.
 constexpr int correctionSets[10] = {1, 4, 1, 6, 3, 5, 7, 3, 2, 2};
 
+// What happened to the exercise program: for each start, the bytes "1.txt"
+// held then; "<ended>" where something ended the program.
+using StartLog = QByteArrayList;
+
+// Records the starts in place of doing them.
+class StartRecorder : public ExerciseStart
+{
+public:
+    explicit StartRecorder(StartLog &log)
+        : m_log(log)
+    {
+    }
+
+    void startExercise() override
+    {
+        QFile file(QStringLiteral("1.txt"));
+        m_log << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>"));
+    }
+    void endLauncher() override { m_log << "<ended>"; }
+
+private:
+    StartLog &m_log;
+};
+
+// How the learner activates a result.
+enum class Activation {
+    DoubleClick, // two presses of the left button in quick succession
+    TwoClicks, // two single clicks, too far apart for a double click
+    RightDoubleClick,
+    Enter,
+    KeypadEnter,
+    ShiftEnter,
+    EnterHeld, // one press, then the key's repeats, then its release
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Activation)
 
 class Form1Test : public QObject
 {
@@ -46,7 +90,15 @@ private Q_SLOTS:
     void resultsFocusChain_data();
     void resultsFocusChain();
     void screenReaderStartedAfterChecking();
+    void focusedResultMarked_data();
     void focusedResultMarked();
+    void activations_data();
+    void activations();
+    void enterHeldThroughChecking();
+    void handOffFailuresTold_data();
+    void handOffFailuresTold();
+    void pointerAndTooltip();
+    void screenReaderHearsEnterStarts();
     void rulesLaidOutAheadForScreenReader();
     void everyMemoLineVisible();
     void captionsFit();
@@ -84,13 +136,25 @@ private:
         return visited;
     }
 
+    // Activates the result of the item as the learner would.
+    void activate(Activation how, int item);
+
+    QString startFolder;
+    std::unique_ptr<QTemporaryDir> workFolder;
+    StartLog starts;
     std::unique_ptr<TForm1> form;
     QList<QStringList> originalRules;
 };
 
 void Form1Test::init()
 {
+    startFolder = QDir::currentPath();
+    workFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(workFolder->isValid());
+    QVERIFY(QDir::setCurrent(workFolder->path()));
+    starts.clear();
     form = std::make_unique<TForm1>();
+    form->setExerciseStart(std::make_unique<StartRecorder>(starts));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     originalRules.clear();
@@ -102,6 +166,9 @@ void Form1Test::cleanup()
 {
     form.reset();
     QAccessible::setActive(false);
+    QVERIFY(QDir::setCurrent(startFolder));
+    workFolder.reset();
+    QCOMPARE(support::application()->takeErrorTexts(), QStringList());
 }
 
 void Form1Test::startsAnswering()
@@ -244,7 +311,7 @@ void Form1Test::screenReaderNames()
         QCOMPARE(box->text(QAccessible::Name), u"Сказ %1, Правільна"_s.arg(item));
         QCOMPARE(box->text(QAccessible::Description), sentenceMemo(item)->lines().join(QString()));
         QCOMPARE(QAccessible::queryAccessibleInterface(ruleMemo(item))->text(QAccessible::Name),
-                 u"Правіла %1"_s.arg(item));
+                 u"Вынік %1"_s.arg(item));
     }
 }
 
@@ -267,9 +334,10 @@ void Form1Test::screenReaderReadsWholeMemo()
     }
 }
 
-// After checking with the keyboard: while a screen reader runs, the focus
-// goes to the first rule and Tab and Shift+Tab go through the ten rules;
-// without one, the rules take no focus and Tab goes round the boxes (the
+// After checking with the keyboard (box 1 ticked): while a screen reader
+// runs, the focus goes to the first result and Tab and Shift+Tab go through
+// the ten results; without one, the focus stays on the first box, and Tab and
+// Shift+Tab go through the boxes and the nine results that name a set (the
 // button is disabled).
 void Form1Test::resultsFocusChain_data()
 {
@@ -288,7 +356,7 @@ void Form1Test::resultsFocusChain()
     for (int item = 1; item <= 10; ++item) {
         rules << ruleMemo(item);
         boxes << answerBox(item);
-        QCOMPARE(ruleMemo(item)->tabStop(), screenReader);
+        QCOMPARE(ruleMemo(item)->tabStop(), screenReader || item != 1);
         QVERIFY(ruleMemo(item)->isReadOnly());
     }
     if (screenReader) {
@@ -298,7 +366,9 @@ void Form1Test::resultsFocusChain()
         QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, 11), back << answerBox(10));
     } else {
         QCOMPARE(QApplication::focusWidget(), answerBox(1));
-        QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, 10), boxes.mid(1) + boxes.mid(0, 1));
+        QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, 19), boxes.mid(1) + rules.mid(1) + boxes.mid(0, 1));
+        QList<QWidget *> back(rules.rbegin(), rules.rend() - 1);
+        QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, 10), back << answerBox(10));
     }
 }
 
@@ -313,22 +383,259 @@ void Form1Test::screenReaderStartedAfterChecking()
     QVERIFY(!ruleMemo(1)->tabStop());
 }
 
-// The focused rule shows in the selection colours; the others keep the
-// panel's face colour.
+// The focused result shows in the selection colours; the others keep the
+// panel's face colour. Without a screen reader, so does a result that names
+// a set; "Адказ правільны" takes the focus by a click as before, unmarked.
+void Form1Test::focusedResultMarked_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::newRow("screen reader") << true;
+    QTest::newRow("no screen reader") << false;
+}
+
 void Form1Test::focusedResultMarked()
 {
-    QAccessible::setActive(true);
+    QFETCH(bool, screenReader);
+    QAccessible::setActive(screenReader);
     checkByKeyboard();
     const QColor mark = ruleMemo(1)->palette().color(QPalette::Highlight);
     const auto shows = [&](int item, const QColor &colour) {
         const QImage image = ruleMemo(item)->grab().toImage();
         return image.pixelColor(image.width() - 2, image.height() - 2) == colour;
     };
-    QVERIFY(shows(1, mark));
+    if (!screenReader) {
+        for (int item = 1; item <= 10; ++item)
+            QVERIFY(!shows(item, mark));
+        QTest::mouseClick(ruleMemo(1)->viewport(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), ruleMemo(1));
+    }
+    QCOMPARE(shows(1, mark), screenReader);
     QVERIFY(!shows(2, mark));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ruleMemo(2));
     QVERIFY(!shows(1, mark));
     QVERIFY(shows(2, mark));
+}
+
+void Form1Test::activate(Activation how, int item)
+{
+    vcl::TMemo *result = ruleMemo(item);
+    // Double clicks as the windowing system gives them, through the window,
+    // so that the two presses become a double click where they would.
+    QWindow *window = form->windowHandle();
+    const QPoint at = result->viewport()->mapTo(form.get(), result->viewport()->rect().center());
+    const auto key = [result](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, bool repeat) {
+        QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? u" "_s : u"\r"_s, repeat);
+        QApplication::sendEvent(result, &event);
+    };
+    switch (how) {
+    case Activation::DoubleClick:
+        // A hidden result gets the double click as an event sent to it.
+        if (result->isVisible())
+            QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        else
+            QTest::mouseDClick(result->viewport(), Qt::LeftButton);
+        break;
+    case Activation::TwoClicks:
+        // QTest keeps separate clicks further apart than a double click.
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        break;
+    case Activation::RightDoubleClick:
+        QTest::mouseDClick(window, Qt::RightButton, {}, at);
+        break;
+    case Activation::Enter:
+        QTest::keyClick(result, Qt::Key_Return);
+        break;
+    case Activation::KeypadEnter:
+        QTest::keyClick(result, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    case Activation::ShiftEnter:
+        QTest::keyClick(result, Qt::Key_Return, Qt::ShiftModifier);
+        break;
+    case Activation::EnterHeld:
+        key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, false);
+        for (int repeat = 0; repeat < 5; ++repeat)
+            key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, true);
+        key(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, false);
+        break;
+    }
+    QCoreApplication::processEvents();
+}
+
+// A result that names a set starts it once per activation, with the set's
+// digit in "1.txt"; "Адказ правільны" and the results before checking start
+// nothing. The test stays open.
+void Form1Test::activations_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<Activation>("how");
+    QTest::addColumn<StartLog>("expected");
+
+    // Box 1 is ticked before checking.
+    QTest::newRow("double click on result 2") << true << 2 << Activation::DoubleClick << StartLog{"4\r\n"};
+    QTest::newRow("double click on result 7") << true << 7 << Activation::DoubleClick << StartLog{"7\r\n"};
+    QTest::newRow("Enter on result 4") << true << 4 << Activation::Enter << StartLog{"6\r\n"};
+    QTest::newRow("keypad Enter on result 9") << true << 9 << Activation::KeypadEnter << StartLog{"2\r\n"};
+    QTest::newRow("Enter held on result 5") << true << 5 << Activation::EnterHeld << StartLog{"3\r\n"};
+    QTest::newRow("two single clicks") << true << 2 << Activation::TwoClicks << StartLog{};
+    QTest::newRow("right double click") << true << 2 << Activation::RightDoubleClick << StartLog{};
+    QTest::newRow("Shift+Enter") << true << 2 << Activation::ShiftEnter << StartLog{};
+    QTest::newRow("double click on a right answer") << true << 1 << Activation::DoubleClick << StartLog{};
+    QTest::newRow("Enter on a right answer") << true << 1 << Activation::Enter << StartLog{};
+    QTest::newRow("double click before checking") << false << 2 << Activation::DoubleClick << StartLog{};
+    QTest::newRow("Enter before checking") << false << 2 << Activation::Enter << StartLog{};
+}
+
+void Form1Test::activations()
+{
+    QFETCH(bool, checked);
+    QFETCH(int, item);
+    QFETCH(Activation, how);
+    QFETCH(StartLog, expected);
+    QTest::mouseClick(answerBox(1), Qt::LeftButton);
+    if (checked)
+        check();
+
+    activate(how, item);
+    QCOMPARE(starts, expected);
+    if (expected.isEmpty())
+        QVERIFY(!QFile::exists(u"1.txt"_s));
+    QVERIFY(form->isVisible());
+    QCOMPARE(ruleMemo(item)->lines(), item == 1 ? QStringList{rightAnswer} : originalRule(item));
+
+    // The test stays: the next set starts as well, and replaces the file.
+    if (checked) {
+        activate(Activation::DoubleClick, 10);
+        QCOMPARE(starts, expected << "2\r\n");
+        QVERIFY(form->isVisible());
+    }
+}
+
+// While a screen reader runs, Enter on "Праверыць!" moves the focus to the
+// first result, which names set 1 here: the key held down from the button
+// on starts nothing; a new press starts the set.
+void Form1Test::enterHeldThroughChecking()
+{
+    QAccessible::setActive(true);
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto *button = control<QPushButton>(u"Button1"_s);
+    button->setFocus(Qt::TabFocusReason);
+    const auto enter = [](bool repeat) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s, repeat);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    };
+    enter(false);
+    while (!control<QGroupBox>(u"GroupBox2"_s)->isVisible()) {
+        enter(true);
+        QTest::qWait(20);
+    }
+    QCOMPARE(QApplication::focusWidget(), ruleMemo(1));
+    for (int repeat = 0; repeat < 5; ++repeat)
+        enter(true);
+    QCOMPARE(starts, StartLog{});
+    enter(false);
+    QCOMPARE(starts, StartLog{"1\r\n"});
+}
+
+// A hand-off that fails is told in the application's error box, as the
+// launcher tells it, and the test stays for another try.
+void Form1Test::handOffFailuresTold_data()
+{
+    QTest::addColumn<bool>("folderAtFile");
+    QTest::addColumn<bool>("realStart");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<StartLog>("expected");
+    QTest::newRow("1.txt is a folder") << true << false << u"File access denied."_s << StartLog{};
+    QTest::newRow("no drill.exe") << false << true << u"Праграма \"drill.exe\" не знойдзена."_s << StartLog{};
+}
+
+void Form1Test::handOffFailuresTold()
+{
+    QFETCH(bool, folderAtFile);
+    QFETCH(bool, realStart);
+    QFETCH(QString, text);
+    QFETCH(StartLog, expected);
+    QTemporaryDir emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    if (realStart) {
+        // The real start, with nothing on PATH (nor in the test's own folder).
+        form->setExerciseStart(std::make_unique<ExerciseStart>());
+        qputenv("PATH", QFile::encodeName(emptyPath.path()));
+    }
+    if (folderAtFile)
+        QVERIFY(QDir().mkdir(u"1.txt"_s));
+    check();
+
+    activate(Activation::DoubleClick, 2);
+    qputenv("PATH", path);
+    QCOMPARE(support::application()->takeErrorTexts(), QStringList{text});
+    QCOMPARE(starts, expected);
+    QVERIFY(form->isVisible());
+    if (!folderAtFile) {
+        QFile file(u"1.txt"_s);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("4\r\n"));
+    }
+
+    // Once the cause is gone, the next try starts the set.
+    QVERIFY(QDir().rmdir(u"1.txt"_s) || !folderAtFile);
+    form->setExerciseStart(std::make_unique<StartRecorder>(starts));
+    activate(Activation::Enter, 2);
+    QCOMPARE(starts, StartLog{"4\r\n"});
+}
+
+// Over a result that names a set, and only there, the pointer is the
+// pointing hand and a tooltip names the set.
+void Form1Test::pointerAndTooltip()
+{
+    const Qt::CursorShape plain = sentenceMemo(1)->viewport()->cursor().shape();
+    QCOMPARE_NE(plain, Qt::PointingHandCursor);
+    for (int item = 1; item <= 10; ++item)
+        QCOMPARE(ruleMemo(item)->viewport()->cursor().shape(), plain);
+    QTest::mouseClick(answerBox(1), Qt::LeftButton);
+    check();
+
+    const auto tooltipOver = [](vcl::TMemo *memo) {
+        QWidget *viewport = memo->viewport();
+        const QPoint at = viewport->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return u"<the tooltip stays>"_s;
+        return text;
+    };
+    QCOMPARE(ruleMemo(1)->viewport()->cursor().shape(), plain);
+    QCOMPARE(tooltipOver(ruleMemo(1)), QString());
+    for (int item = 2; item <= 10; ++item) {
+        QCOMPARE(ruleMemo(item)->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(tooltipOver(ruleMemo(item)),
+                 u"Двойчы пстрыкніце, каб пачаць набор для карэкцыі № %1."_s.arg(correctionSets[item - 1]));
+    }
+    for (int item = 1; item <= 10; ++item) {
+        QCOMPARE(sentenceMemo(item)->viewport()->cursor().shape(), plain);
+        QCOMPARE(tooltipOver(sentenceMemo(item)), QString());
+    }
+}
+
+// A screen reader hears, with each result that names a set, that Enter
+// starts it; with "Адказ правільны", nothing more.
+void Form1Test::screenReaderHearsEnterStarts()
+{
+    QAccessible::setActive(true);
+    QTest::mouseClick(answerBox(3), Qt::LeftButton);
+    check();
+    for (int item = 1; item <= 10; ++item) {
+        QAccessibleInterface *result = QAccessible::queryAccessibleInterface(ruleMemo(item));
+        QCOMPARE(result->text(QAccessible::Name), u"Вынік %1"_s.arg(item));
+        QCOMPARE(result->text(QAccessible::Description),
+                 item == 3 ? QString()
+                           : u"Націсніце Enter, каб пачаць набор для карэкцыі № %1."_s.arg(correctionSets[item - 1]));
+    }
 }
 
 // While a screen reader runs, the hidden rules lay their text out before

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "resultlink.h"
+
+#include <vcl/memo.h>
+
+#include <QKeyEvent>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+ResultLink::ResultLink(vcl::TMemo *result)
+    : QObject(result)
+    , m_result(result)
+{
+    m_result->installEventFilter(this);
+    m_result->viewport()->installEventFilter(this);
+}
+
+std::optional<int> ResultLink::namedSet(const QString &text)
+{
+    static const QRegularExpression setLine(u"(?:^|\\n)НАБОР ДЛЯ КАРЭКЦЫІ № ([1-7])$"_s);
+    const QRegularExpressionMatch match = setLine.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+void ResultLink::offer()
+{
+    m_set = namedSet(m_result->text());
+    if (!m_set)
+        return;
+    m_result->viewport()->setCursor(Qt::PointingHandCursor);
+    m_result->setToolTip(u"Двойчы пстрыкніце, каб пачаць набор для карэкцыі № %1."_s.arg(*m_set));
+    m_result->setAccessibleDescription(u"Націсніце Enter, каб пачаць набор для карэкцыі № %1."_s.arg(*m_set));
+}
+
+bool ResultLink::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_set)
+        return false;
+    if (watched == m_result->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The double click starts the set instead of selecting a word.
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        Q_EMIT activated(*m_set);
+        return true;
+    }
+    if (watched == m_result && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!key->isAutoRepeat())
+            Q_EMIT activated(*m_set);
+        return true;
+    }
+    return false;
+}

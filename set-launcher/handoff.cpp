@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "handoff.h"
+
+#include "exercisestart.h"
+
+#include <vcl/codepage.h>
+#include <vcl/textfile.h>
+
+#include <QString>
+
+void handOffSet(const QString &setName, ExerciseStart &start)
+{
+    vcl::TextFile F(QStringLiteral("1.txt"));
+    F.Rewrite();
+    F.WriteLn(vcl::toWindows1251(setName).mid(1, 1));
+    F.Close();
+    start.startExercise();
+}
