@@ -46,14 +46,21 @@ bool ResultLink::eventFilter(QObject *watched, QEvent *event)
         Q_EMIT activated(*m_set);
         return true;
     }
-    if (watched == m_result && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        if (!key->isAutoRepeat())
-            Q_EMIT activated(*m_set);
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (watched != m_result || !keyEvent)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (event->type() == QEvent::KeyRelease) {
+        m_enterReleasedAt = key->timestamp();
         return true;
     }
-    return false;
+    // X11 reports a held key's repeats as a release and a press at one
+    // moment, which Qt marks as a repeat only when both are queued already.
+    const bool repeat = key->isAutoRepeat() || (key->timestamp() != 0 && key->timestamp() == m_enterReleasedAt);
+    if (!repeat)
+        Q_EMIT activated(*m_set);
+    return true;
 }

@@ -42,4 +42,6 @@ protected:
 private:
     vcl::TMemo *m_result;
     std::optional<int> m_set;
+    // When Enter was last let go, as the key events tell the time.
+    std::optional<quint64> m_enterReleasedAt;
 };

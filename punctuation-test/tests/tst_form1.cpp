@@ -63,6 +63,9 @@ enum class Activation {
     KeypadEnter,
     ShiftEnter,
     EnterHeld, // one press, then the key's repeats, then its release
+    EnterHeldOnX11, // the repeats as X11 may give them: unmarked release and
+                    // press pairs, each pair at one moment
+    EnterTwice, // pressed and let go twice
 };
 
 } // namespace
@@ -424,8 +427,10 @@ void Form1Test::activate(Activation how, int item)
     // so that the two presses become a double click where they would.
     QWindow *window = form->windowHandle();
     const QPoint at = result->viewport()->mapTo(form.get(), result->viewport()->rect().center());
-    const auto key = [result](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, bool repeat) {
-        QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? u" "_s : u"\r"_s, repeat);
+    // Enter pressed or let go, at a time in milliseconds.
+    const auto enter = [result](QEvent::Type type, bool repeat, quint64 time) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, u"\r"_s, repeat);
+        event.setTimestamp(time);
         QApplication::sendEvent(result, &event);
     };
     switch (how) {
@@ -454,10 +459,24 @@ void Form1Test::activate(Activation how, int item)
         QTest::keyClick(result, Qt::Key_Return, Qt::ShiftModifier);
         break;
     case Activation::EnterHeld:
-        key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, false);
-        for (int repeat = 0; repeat < 5; ++repeat)
-            key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, true);
-        key(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, false);
+        enter(QEvent::KeyPress, false, 1000);
+        for (quint64 time = 1500; time < 1700; time += 40)
+            enter(QEvent::KeyPress, true, time);
+        enter(QEvent::KeyRelease, false, 1720);
+        break;
+    case Activation::EnterHeldOnX11:
+        enter(QEvent::KeyPress, false, 1000);
+        for (quint64 time = 1500; time < 1700; time += 40) {
+            enter(QEvent::KeyRelease, false, time);
+            enter(QEvent::KeyPress, false, time);
+        }
+        enter(QEvent::KeyRelease, false, 1720);
+        break;
+    case Activation::EnterTwice:
+        enter(QEvent::KeyPress, false, 1000);
+        enter(QEvent::KeyRelease, false, 1080);
+        enter(QEvent::KeyPress, false, 1200);
+        enter(QEvent::KeyRelease, false, 1280);
         break;
     }
     QCoreApplication::processEvents();
@@ -479,6 +498,9 @@ void Form1Test::activations_data()
     QTest::newRow("Enter on result 4") << true << 4 << Activation::Enter << StartLog{"6\r\n"};
     QTest::newRow("keypad Enter on result 9") << true << 9 << Activation::KeypadEnter << StartLog{"2\r\n"};
     QTest::newRow("Enter held on result 5") << true << 5 << Activation::EnterHeld << StartLog{"3\r\n"};
+    QTest::newRow("Enter held on result 5, X11's repeats")
+        << true << 5 << Activation::EnterHeldOnX11 << StartLog{"3\r\n"};
+    QTest::newRow("Enter twice on result 6") << true << 6 << Activation::EnterTwice << StartLog{"5\r\n", "5\r\n"};
     QTest::newRow("two single clicks") << true << 2 << Activation::TwoClicks << StartLog{};
     QTest::newRow("right double click") << true << 2 << Activation::RightDoubleClick << StartLog{};
     QTest::newRow("Shift+Enter") << true << 2 << Activation::ShiftEnter << StartLog{};

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# From the real punctest's results to their correction sets, in a real window
+# and a temporary working folder, with a stand-in "drill.exe" on PATH that
+# records the folder it started in and the bytes of "1.txt" it found there.
+# Box 1 is ticked and the answers checked; then
+#  - a double click on result 2 hands off "4" CR LF in the test's working
+#    folder and starts the stand-in once, and the test stays open;
+#  - a double click on result 1 ("Адказ правільны") starts nothing;
+#  - a double click on result 7 hands off "7";
+#  - Tab moves on to result 8, and Enter held down there hands off "3" once;
+#  - a double click on result 10 hands off "2";
+# and closing the window ends the test with exit code 0.
+#
+#   tests/punctest-sets.sh PUNCTEST      (through tests/with-x.sh)
+set -uo pipefail
+. "$(dirname "$0")/lib.sh"
+
+punctest=$(realpath "$1")
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
+
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+install_drill_standin "$work"
+mkdir "$work/class"
+
+(cd "$work/class" && exec "$punctest") &
+pid=$!
+id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
+wait_for_size "$id" "401 617" >/dev/null || fail "the window is not at its starting size"
+xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+
+# Box N sits at 312, 40 + 56 (N - 1) in the question panel, the button at
+# 8, 584; result N at 8, 24 + 56 (N - 1) in the results panel at 408, 0,
+# 350 pixels wide.
+click_at "$id" $((312 + 8)) $((40 + 8))
+click_at "$id" $((8 + 188)) $((584 + 12))
+size=$(wait_for_size "$id" "769 617") || fail "checking did not widen the window (client area $size)"
+
+double_click_result() {
+    xdotool mousemove --window "$id" $((408 + 8 + 175)) $((24 + 56 * ($1 - 1) + 20)) \
+        click --repeat 2 --delay 60 1
+}
+
+# wait_for_starts N: waits until the stand-in has been started N times.
+wait_for_starts() {
+    for _ in $(seq 100); do
+        [ "$(drill_starts)" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The records of the starts, oldest first: "FOLDER BYTES" each.
+records() {
+    local record
+    for record in $(ls -tr "$DRILL_RECORDS" | grep -v '\.part$'); do
+        echo "$(sed -n 1p "$DRILL_RECORDS/$record") $(sed -n 2p "$DRILL_RECORDS/$record")"
+    done
+}
+
+here="$work/class"
+double_click_result 2
+wait_for_starts 1 || fail "a double click on result 2 did not start drill.exe"
+[ "$(od -An -tx1 "$here/1.txt" | tr -d ' \n')" = 340d0a ] || fail "1.txt does not hold 4 CR LF"
+kill -0 "$pid" 2>/dev/null || fail "the test ended after starting a set"
+wait_for_window "Тэст па пунктуацыі" 1 >/dev/null || fail "the test window went away after starting a set"
+
+double_click_result 1
+double_click_result 7
+wait_for_starts 2 || fail "a double click on result 7 did not start drill.exe"
+
+# Held down for a second, Enter repeats; it starts the set once.
+xdotool key --clearmodifiers Tab
+xdotool keydown Return
+sleep 1
+xdotool keyup Return
+wait_for_starts 3 || fail "Enter on result 8 did not start drill.exe"
+
+# A last start: whatever an earlier activation started twice shows by now.
+double_click_result 10
+wait_for_starts 4 || fail "a double click on result 10 did not start drill.exe"
+expected="$here 340d0a
+$here 370d0a
+$here 330d0a
+$here 320d0a"
+[ "$(records)" = "$expected" ] || fail "the starts were, oldest first:
+$(records)
+not:
+$expected"
+
+xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+wait_for_exit "$pid" 10 || fail "punctest did not end after its window was closed"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "punctest ended with exit code $EXIT_CODE"
+echo "punctest sets: ok"
