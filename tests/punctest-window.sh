@@ -2,12 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real punctest in a real window: it opens with the question panel only,
 # a tick and "Праверыць!" at their places widen it in place to show the
-# results, and closing it ends the program with exit code 0.
+# results, and closing it ends the program with exit code 0. The checked
+# window looks as the README's picture shows it, pixel for pixel, also after
+# the pointer has rested on a result (which shows a tooltip) and gone.
 #
 #   tests/punctest-window.sh PUNCTEST [SCREENSHOT.png]
 #
 # Needs DISPLAY (run it through tests/with-x.sh). With a second argument it
-# saves a picture of the checked window there.
+# saves the picture of the checked window there instead (the README's
+# picture, scripts/screenshot.sh).
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -48,16 +51,53 @@ size=$(wait_for_size "$id" "769 617") || fail "client area after checking is $si
 read -r x1 y1 _ _ < <(client_geometry "$id")
 [ "$x1 $y1" = "$x0 $y0" ] || fail "window moved from $x0,$y0 to $x1,$y1 while widening"
 
+# picture FILE: the window with its frame, as the learner sees it.
+picture() {
+    import -window root -crop "$((769 + 40))x$((617 + 60))+$((x0 - 20))+$((y0 - 40))" "$1" \
+        || fail "screenshot failed"
+}
 if [ -n "$screenshot" ]; then
     sleep 0.5
-    # The window with its frame, as the learner sees it.
-    import -window root -crop "$((769 + 40))x$((617 + 60))+$((x0 - 20))+$((y0 - 40))" "$screenshot" \
-        || fail "screenshot failed"
+    picture "$screenshot"
+else
+    reference=$(dirname "$0")/../docs/punctest-checked.png
+    # Kept when it differs, for a look.
+    seen=$(mktemp --suffix=.png)
+    # same_as_reference WHEN: the window comes to look as in the README's
+    # picture once it has drawn what it has to.
+    same_as_reference() {
+        for _ in $(seq 50); do
+            picture "$seen"
+            compare -metric AE "$reference" "$seen" null: 2>/dev/null && return 0
+            sleep 0.1
+        done
+        fail "$1, the window does not look as docs/punctest-checked.png (its picture: $seen)"
+    }
+    same_as_reference "after checking"
+    # Result 2 names a set: the pointer resting on it brings its tooltip.
+    xdotool mousemove --window "$id" $((408 + 8 + 175)) $((24 + 56 + 20))
+    tooltip=
+    for _ in $(seq 100); do
+        tooltip=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$id" | head -n 1)
+        [ -n "$tooltip" ] && break
+        sleep 0.1
+    done
+    [ -n "$tooltip" ] || fail "no tooltip over result 2"
+    # The pointer goes back to the button; the tooltip goes.
+    xdotool mousemove --window "$id" $((8 + 188)) $((584 + 12))
+    for _ in $(seq 100); do
+        tooltip=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$id")
+        [ -z "$tooltip" ] && break
+        sleep 0.1
+    done
+    [ -z "$tooltip" ] || fail "the tooltip stays after the pointer went"
+    same_as_reference "after the pointer rested on result 2 and went"
 fi
 
 # Close it as a learner would, with the window manager's close key.
 xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
 wait_for_exit "$pid" 10 || fail "punctest did not end after its window was closed"
 trap - EXIT
+[ -n "$screenshot" ] || rm -f "$seen"
 [ "$EXIT_CODE" = 0 ] || fail "punctest ended with exit code $EXIT_CODE"
 echo "punctest window: ok"

@@ -58,7 +58,7 @@ if(PYTHON3_WITH_ATSPI AND NOT Python3_EXECUTABLE)
 endif()
 find_package(Python3 COMPONENTS Interpreter)
 
-test_kind_needs(window Xvfb openbox xdotool xprop xwininfo import)
+test_kind_needs(window Xvfb openbox xdotool xprop xwininfo import compare)
 if(NOT Python3_Interpreter_FOUND)
     list(APPEND TEST_KIND_window_MISSING python3)
 endif()
