@@ -9,8 +9,9 @@ display. Starts the accessibility bus, turns the desktop's screen-reader
 switch on, starts Orca with its debug output on a terminal (so that it comes
 line by line; its "SPEECH OUTPUT" lines are what it would say), then punctest,
 and presses keys with xdotool: Tab through the ten boxes, Space on one, Enter
-on "Праверыць!", Tab through the ten rules, Shift+Tab back to one and Orca's
-"where am I" key to hear it again. The sentences and rules that Orca
+on "Праверыць!", Tab through the ten results (each that names a correction
+set followed by the hint that Enter starts it), Shift+Tab back to one and
+Orca's "where am I" key to hear it again. The sentences and rules that Orca
 must say are read from the running window over AT-SPI.
 """
 import os
@@ -113,6 +114,15 @@ def key(speech, *names):
     subprocess.run([XDOTOOL, "key", "--delay", "100", *names], check=True)
 
 
+def hear_enter_starts(speech, rules, number):
+    """After a result that names a correction set, Orca says that Enter
+    starts that set."""
+    named = re.search(r"НАБОР ДЛЯ КАРЭКЦЫІ № ([1-7])$", rules.get(f"Вынік {number}", ""))
+    if named:
+        hint = f"Націсніце Enter, каб пачаць набор для карэкцыі № {named.group(1)}."
+        speech.wait_for(lambda u: same_text(u, hint), f"that Enter starts the set of result {number}")
+
+
 def set_screen_reader_switch():
     """What the desktop's screen-reader switch does: the accessibility bus
     tells programs that a screen reader is running."""
@@ -195,31 +205,33 @@ def main():
 
         # Checking: the first rule is said at once, whole.
         key(speech, "Return")
-        said, following = speech.wait_for(lambda u: u.startswith("Правіла 1"), "the first rule on checking")
+        said, following = speech.wait_for(lambda u: u.startswith("Вынік 1"), "the first rule on checking")
         rules = {n.get_name(): text_of(n) for n in walk(app)
-                 if n.get_name().startswith("Правіла ") and n.get_role() == Atspi.Role.TEXT}
+                 if n.get_name().startswith("Вынік ") and n.get_role() == Atspi.Role.TEXT}
         check(len(rules) == 10, f"{len(rules)} rules")
         for number in range(1, 11):
-            rule = rules.get(f"Правіла {number}", "")
+            rule = rules.get(f"Вынік {number}", "")
             if number == TICKED:
                 check(rule == "Адказ правільны", f"rule {number} of the ticked box reads {rule!r}")
             else:
                 check(re.search(r"НАБОР ДЛЯ КАРЭКЦЫІ № [1-7]$", rule), f"rule {number} names no set: {rule!r}")
-        check(following is not None and same_text(following, rules["Правіла 1"]),
+        check(following is not None and same_text(following, rules["Вынік 1"]),
               f"after {said!r} Orca said {following!r}, not the whole of rule 1")
+        hear_enter_starts(speech, rules, 1)
 
         # Tab through the other nine rules, Shift+Tab back once.
         for press, number in [("Tab", n) for n in range(2, 11)] + [("shift+Tab", 9)]:
             key(speech, press)
             said, following = speech.wait_for(
-                lambda u, number=number: u.startswith(f"Правіла {number} "), f"rule {number}")
+                lambda u, number=number: u.startswith(f"Вынік {number} "), f"rule {number}")
             if said is not None:
-                check(following is not None and same_text(following, rules[f"Правіла {number}"]),
+                check(following is not None and same_text(following, rules[f"Вынік {number}"]),
                       f"rule {number}: after {said!r} Orca said {following!r}, not the whole rule")
+                hear_enter_starts(speech, rules, number)
 
         # Orca's "where am I" key reads the focused rule again, whole.
         key(speech, "KP_Enter")
-        speech.wait_for(lambda u: same_text(u, rules["Правіла 9"]), "rule 9 again on where-am-I")
+        speech.wait_for(lambda u: same_text(u, rules["Вынік 9"]), "rule 9 again on where-am-I")
     finally:
         for process in reversed(processes):
             end(process)
