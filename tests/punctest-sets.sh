@@ -10,6 +10,9 @@
 #  - a double click on result 7 hands off "7";
 #  - Tab moves on to result 8, and Enter held down there hands off "3" once;
 #  - a double click on result 10 hands off "2";
+#  - with a folder named "1.txt" in the way, a double click shows an error
+#    box captioned with the test's title, starts nothing and keeps the test
+#    open; once the box is answered and the folder gone, the set starts;
 # and closing the window ends the test with exit code 0.
 #
 #   tests/punctest-sets.sh PUNCTEST      (through tests/with-x.sh)
@@ -89,6 +92,33 @@ $here 320d0a"
 $(records)
 not:
 $expected"
+
+# other_window: the id of a window of the test besides its main window.
+other_window() {
+    xdotool search --onlyvisible --name "^Тэст па пунктуацыі\$" 2>/dev/null | grep -vx "$id" | head -n 1
+}
+
+rm "$here/1.txt" && mkdir "$here/1.txt"
+double_click_result 2
+box=
+for _ in $(seq 100); do
+    box=$(other_window)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "no error box captioned \"Тэст па пунктуацыі\" after a failed hand-off"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+for _ in $(seq 100); do
+    [ -z "$(other_window)" ] && break
+    sleep 0.1
+done
+[ -z "$(other_window)" ] || fail "the error box did not close"
+kill -0 "$pid" 2>/dev/null || fail "the test ended after a failed hand-off"
+rmdir "$here/1.txt"
+double_click_result 3
+wait_for_starts 5 || fail "a double click on result 3 did not start drill.exe after the failed hand-off"
+[ "$(records | tail -n 1)" = "$here 310d0a" ] || fail "the start after the failed hand-off found $(records | tail -n 1)"
+[ "$(drill_starts)" = 5 ] || fail "drill.exe started $(drill_starts) times, not 5"
 
 xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
 wait_for_exit "$pid" 10 || fail "punctest did not end after its window was closed"
