@@ -29,8 +29,8 @@ void ExerciseStart::startExercise()
 
 void ExerciseStart::endLauncher()
 {
-    if (auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance()))
-        application->Terminate(0);
-    else
-        QCoreApplication::exit(0);
+    // The launcher runs in the layer's application object.
+    auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance());
+    Q_ASSERT(application);
+    application->Terminate(0);
 }

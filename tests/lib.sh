@@ -67,6 +67,18 @@ wait_for_size() {
     return 1
 }
 
+# activate ID [SECONDS]: activates the window and waits until it has the
+# keyboard focus, so that keys typed next reach it.
+activate() {
+    local id=$1 seconds=${2:-10}
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # click_at ID X Y: a left click at client coordinates of the window.
 click_at() {
     xdotool mousemove --window "$1" "$2" "$3" click 1

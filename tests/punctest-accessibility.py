@@ -11,12 +11,15 @@ sentence as the memo "Сказ N" shows it (read from the running window, the
 memo's lines run together), and that pressing "Праверыць!" tells assistive
 technology that the results panel appeared.
 """
+import os
 import sys
 import time
 
 from atspi_client import Atspi, check, failures, find_application, pump, start, stop, text_of, walk
 
 RESULTS_PANEL = "Праверка выканання заданняў"
+# The number of items, as the window declares it (set by the build).
+ITEMS = range(1, int(os.environ["PUNCTEST_ITEMS"]) + 1)
 
 
 def memo_text(nodes, name):
@@ -34,13 +37,13 @@ def main():
             return 1
         nodes = list(walk(app))
         boxes = [n for n in nodes if n.get_role() == Atspi.Role.CHECK_BOX]
-        check([b.get_name() for b in boxes] == [f"Сказ {n}, Правільна" for n in range(1, 11)],
+        check([b.get_name() for b in boxes] == [f"Сказ {n}, Правільна" for n in ITEMS],
               f"check box names: {[b.get_name() for b in boxes]}")
         names = {n.get_name() for n in nodes}
-        for number in range(1, 11):
+        for number in ITEMS:
             check(f"Сказ {number}" in names, f"no memo named Сказ {number}")
             check(f"Правіла {number}" in names, f"no memo named Правіла {number}")
-        sentences = [memo_text(nodes, f"Сказ {number}").replace("\n", "") for number in range(1, 11)]
+        sentences = [memo_text(nodes, f"Сказ {number}").replace("\n", "") for number in ITEMS]
         check(all(sentences), f"sentences shown: {sentences}")
         check([b.get_description() for b in boxes] == sentences,
               f"check box descriptions: {[b.get_description() for b in boxes]}, sentences: {sentences}")

@@ -13,7 +13,9 @@
 #
 # `ctest -L unit` runs the quick ones. A kind whose programs are missing is
 # named at configure time with what is missing; its tests are registered but
-# disabled, so ctest lists them as not run.
+# disabled, so ctest lists them as not run, and a test cannot-run.KIND stands
+# for them: in CI (CI set in the environment when the tests run) it fails,
+# naming what is missing, elsewhere it is skipped.
 
 set(TEST_KIND_unit_MISSING)
 
@@ -90,10 +92,23 @@ set(TEST_TOOL_ENVIRONMENT
     "XVFB=${XVFB_EXECUTABLE}" "OPENBOX=${OPENBOX_EXECUTABLE}" "XDOTOOL=${XDOTOOL_EXECUTABLE}"
     "DBUS_RUN_SESSION=${DBUS_RUN_SESSION_EXECUTABLE}" "PYTHON3=${Python3_EXECUTABLE}")
 
+# cannot_run(NAME KIND TESTS MISSING): the test cannot-run.NAME, of that kind,
+# stands for the named tests that cannot run for what is missing.
+function(cannot_run name kind tests missing)
+    set(test cannot-run.${name})
+    get_property(added GLOBAL PROPERTY CANNOT_RUN_TESTS)
+    if(NOT test IN_LIST added)
+        set_property(GLOBAL APPEND PROPERTY CANNOT_RUN_TESTS ${test})
+        add_test(NAME ${test} COMMAND ${PROJECT_SOURCE_DIR}/tests/cannot-run.sh "${tests}" "${missing}")
+        set_tests_properties(${test} PROPERTIES LABELS ${kind} SKIP_RETURN_CODE 77)
+        set_property(GLOBAL APPEND PROPERTY TESTS_WITH_KIND ${test})
+    endif()
+endfunction()
+
 # set_test_kind(KIND TEST... [NEEDS PROGRAM...]): labels the tests with their
 # kind, gives them the tools found above, and disables them when their kind
 # cannot run here, or when a program that only these tests need is missing
-# (named at configure time).
+# (named at configure time, and by a cannot-run test).
 function(set_test_kind kind)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS")
     set(tests ${arg_UNPARSED_ARGUMENTS})
@@ -111,6 +126,12 @@ function(set_test_kind kind)
         list(JOIN missing ", " missing)
         message(WARNING "Cannot run ${names} here: not found: ${missing}. "
                         "Registered but disabled; ./dev test installs what it needs.")
+        list(GET tests 0 first)
+        cannot_run(${first} ${kind} "${names}" "${missing}")
+    endif()
+    if(TEST_KIND_${kind}_MISSING)
+        list(JOIN TEST_KIND_${kind}_MISSING ", " kind_missing)
+        cannot_run(${kind} ${kind} "the ${kind} tests" "${kind_missing}")
     endif()
     if(TEST_KIND_${kind}_MISSING OR missing)
         set_tests_properties(${tests} PROPERTIES DISABLED TRUE)
@@ -118,11 +139,13 @@ function(set_test_kind kind)
 endfunction()
 
 # add_unit_test(NAME TARGET): runs a Qt Test executable on Qt's offscreen
-# platform.
+# platform, and as NAME.reversed once more with its test functions in reverse
+# order: each function passes whatever ran before it.
 function(add_unit_test name target)
     add_test(NAME ${name} COMMAND ${target})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-    set_test_kind(unit ${name})
+    add_test(NAME ${name}.reversed COMMAND ${PROJECT_SOURCE_DIR}/tests/reversed.sh $<TARGET_FILE:${target}>)
+    set_tests_properties(${name} ${name}.reversed PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_test_kind(unit ${name} ${name}.reversed)
 endfunction()
 
 # add_window_test(NAME TARGET): runs a Qt Test executable of a window on Qt's

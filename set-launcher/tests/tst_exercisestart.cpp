@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/flatcombobox.h>
 #include "form1.h"
+#include "handoffrecorder.h"
 
 #include <support/application.h>
 #include <support/controls.h>
-#include <support/handoffrecorder.h>
 #include <support/testmain.h>
 
 #include <QDir>
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<QTemporaryDir> root;
     QString bin, work, records;
     std::unique_ptr<TForm1> form;
-    support::HandOffLog log;
+    handofftest::HandOffLog log;
 };
 
 void ExerciseStartTest::initTestCase()
@@ -111,7 +111,7 @@ void ExerciseStartTest::init()
     log = {};
     form = std::make_unique<TForm1>();
     // The real start; the end of the launcher is only recorded.
-    form->setExerciseStart(std::make_unique<support::HandOffRecorder>(log, support::HandOffRecorder::CarriedOut::Start));
+    form->setExerciseStart(std::make_unique<handofftest::HandOffRecorder>(log, handofftest::HandOffRecorder::CarriedOut::Start));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QApplication::setActiveWindow(form.get());
