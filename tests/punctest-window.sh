@@ -22,7 +22,7 @@ trap 'kill $pid 2>/dev/null' EXIT
 id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
 read -r first_x first_y _ _ < <(client_geometry "$id")
 size=$(wait_for_size "$id" "401 617") || fail "client area at start is $size, not 401 617"
-sleep 0.5
+wait_for_frame "$id" || fail "the window manager did not frame the window"
 read -r x0 y0 _ _ < <(client_geometry "$id")
 # It appears where it stays: no jump once the frame is known.
 [ "$first_x $first_y" = "$x0 $y0" ] || fail "the window jumped from $first_x,$first_y to $x0,$y0"
@@ -49,10 +49,8 @@ read -r x1 y1 _ _ < <(client_geometry "$id")
 [ "$x1 $y1" = "$x0 $y0" ] || fail "window moved from $x0,$y0 to $x1,$y1 while widening"
 
 if [ -n "$screenshot" ]; then
-    sleep 0.5
     # The window with its frame, as the learner sees it.
-    import -window root -crop "$((769 + 40))x$((617 + 60))+$((x0 - 20))+$((y0 - 40))" "$screenshot" \
-        || fail "screenshot failed"
+    screenshot "$((769 + 40))x$((617 + 60))+$((x0 - 20))+$((y0 - 40))" "$screenshot" || fail "screenshot failed"
 fi
 
 # Close it as a learner would, with the window manager's close key.
