@@ -142,14 +142,14 @@ void ExerciseStartTest::failedStartAndRetry_data()
 {
     QTest::addColumn<OnPath>("onPath");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no drill.exe") << OnPath::Nothing << u"Праграма \"drill.exe\" не знойдзена."_s;
+    QTest::newRow("no drill.exe") << OnPath::Nothing << u"Праграма «drill.exe» не знойдзена."_s;
     QTest::newRow("Windows program, no Wine")
         << OnPath::WindowsProgramOnly
-        << u"Праграма \"drill.exe\" створана для Windows; каб яе запусціць, усталюйце Wine."_s;
+        << u"Праграма «drill.exe» створана для Windows; каб яе запусціць, усталюйце Wine."_s;
     // The reason in parentheses ends the text: ")" sorts below the full
     // stop, so none is appended.
     QTest::newRow("the system refuses")
-        << OnPath::ProgramTheSystemRefuses << u"Не ўдалося запусціць праграму \"drill.exe\" (Exec format error)"_s;
+        << OnPath::ProgramTheSystemRefuses << u"Не ўдалося запусціць праграму «drill.exe» (Exec format error)"_s;
 }
 
 void ExerciseStartTest::failedStartAndRetry()
