@@ -11,7 +11,8 @@
 # it is given, so that two builds of one commit give the same bytes.
 #
 # The package needs its maintainer: set DEBFULLNAME and DEBEMAIL, or pass
-# -DPACKAGE_MAINTAINER="Name <address>".
+# -DPACKAGE_MAINTAINER="Name <address>". Each run takes it afresh from its own
+# environment and options, never from an earlier run in the same folder.
 set -euo pipefail
 
 source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,9 +35,18 @@ flags() { (cd "$source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflag
 cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS) -ffile-prefix-map=$build=."
 ldflags=$(flags LDFLAGS)
 
+# The build folder's cache keeps the maintainer of the last run, so it is set
+# on every run: from DEBFULLNAME and DEBEMAIL, or empty (cpack then stops and
+# says what is missing); a -DPACKAGE_MAINTAINER option given after the folder
+# comes later and wins.
+maintainer=
+if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
+    maintainer="$DEBFULLNAME <$DEBEMAIL>"
+fi
+
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
-    "-DCMAKE_STRIP=$source/packaging/strip.sh" "$@" >&2
+    "-DCMAKE_STRIP=$source/packaging/strip.sh" "-DPACKAGE_MAINTAINER=$maintainer" "$@" >&2
 cmake --build "$build" >&2
 rm -rf "$build/packages"
 (cd "$build" && cpack >&2)

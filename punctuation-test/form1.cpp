@@ -9,6 +9,8 @@
 #include <vcl/application.h>
 #include <vcl/memo.h>
 
+#include <QCheckBox>
+
 namespace {
 
 // The link that makes a result the way to its correction set.
@@ -25,6 +27,18 @@ TForm1::TForm1(QWidget *parent)
     , m_exerciseStart(std::make_unique<ExerciseStart>())
 {
     ui->setupUi(this);
+    ui->Button1->setOnClick([this] { Button1Click(); });
+
+    // Item n has CheckBoxn and Memon, and its rule is the memo ItemCount
+    // places after its sentence.
+    for (int n = 1; n <= ItemCount; ++n) {
+        Item &item = m_items[n - 1];
+        item.answer = findChild<QCheckBox *>(QStringLiteral("CheckBox%1").arg(n));
+        item.sentence = findChild<vcl::TMemo *>(QStringLiteral("Memo%1").arg(n));
+        item.rule = findChild<vcl::TMemo *>(QStringLiteral("Memo%1").arg(n + ItemCount));
+        if (!item.answer || !item.sentence || !item.rule)
+            qFatal("form1.ui lacks a control of item %d", n);
+    }
 
     // What a screen reader says: the memos are numbered, and each answer box
     // is named with its item's number before its caption and carries the
@@ -87,22 +101,6 @@ void TForm1::updateRuleTabStops()
         item.rule->setTabStop(resultsShown() && (m_screenReader || linkOf(item.rule)->set()));
 }
 
-std::array<TForm1::Item, 10> TForm1::items() const
-{
-    return {{
-        {ui->CheckBox1, ui->Memo1, ui->Memo11},
-        {ui->CheckBox2, ui->Memo2, ui->Memo12},
-        {ui->CheckBox3, ui->Memo3, ui->Memo13},
-        {ui->CheckBox4, ui->Memo4, ui->Memo14},
-        {ui->CheckBox5, ui->Memo5, ui->Memo15},
-        {ui->CheckBox6, ui->Memo6, ui->Memo16},
-        {ui->CheckBox7, ui->Memo7, ui->Memo17},
-        {ui->CheckBox8, ui->Memo8, ui->Memo18},
-        {ui->CheckBox9, ui->Memo9, ui->Memo19},
-        {ui->CheckBox10, ui->Memo10, ui->Memo20},
-    }};
-}
-
 void TForm1::Button1Click()
 {
     if (m_screenReader) {
@@ -112,7 +110,7 @@ void TForm1::Button1Click()
         // says nothing of it. The focus goes there before the panel shows.
         for (const Item &item : items())
             item.rule->setTabStop(true);
-        ui->Memo11->setFocus(Qt::OtherFocusReason);
+        items().front().rule->setFocus(Qt::OtherFocusReason);
     }
     for (const Item &item : items()) {
         if (item.answer->isChecked())

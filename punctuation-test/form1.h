@@ -19,7 +19,7 @@ namespace Ui {
 class Form1;
 }
 
-// The test window: ten sentences with a "Правільна" box each, and the results
+// The test window: ItemCount sentences with a "Правільна" box each, and the results
 // panel that checking reveals.
 //
 // After checking, a result that names a correction set starts that set (a
@@ -36,16 +36,31 @@ class TForm1 : public vcl::TForm, private QAccessible::ActivationObserver
     Q_OBJECT
 
 public:
+    // The number of test items. The window's description has as many of each
+    // kind of control (CheckBox1…, Memo1… for the sentences and the rules
+    // after them); everything else that counts items, the tests included,
+    // goes by this number or by items().
+    static constexpr int ItemCount = 10;
+
+    // One test item: its answer box, its sentence and its rule.
+    struct Item {
+        QCheckBox *answer;
+        vcl::TMemo *sentence;
+        vcl::TMemo *rule;
+    };
+    // The items in their order on screen.
+    const std::array<Item, ItemCount> &items() const { return m_items; }
+
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
     // Replaces what starts the exercise program once "1.txt" is written.
     void setExerciseStart(std::unique_ptr<ExerciseStart> start);
 
-public Q_SLOTS:
-    // Checks the answers: the rule of every ticked item gives way to
-    // "Адказ правільны", the others keep their rule and correction set; then
-    // the button is disabled and the results panel shown.
+    // The button's click event (its OnClick handler): checks the answers. The
+    // rule of every ticked item gives way to "Адказ правільны", the others
+    // keep their rule and correction set; then the button is disabled and the
+    // results panel shown.
     void Button1Click();
 
 private:
@@ -58,15 +73,8 @@ private:
     void startSet(int set);
     bool resultsShown() const;
 
-    // One test item: its answer box, its sentence and its rule.
-    struct Item {
-        QCheckBox *answer;
-        vcl::TMemo *sentence;
-        vcl::TMemo *rule;
-    };
-    std::array<Item, 10> items() const;
-
     std::unique_ptr<Ui::Form1> ui;
+    std::array<Item, ItemCount> m_items;
     std::unique_ptr<ExerciseStart> m_exerciseStart;
     bool m_screenReader = false;
 };

@@ -27,6 +27,49 @@ wait_for_window() {
     return 1
 }
 
+# wait_for_popup ID CLASS [SECONDS]: prints the id of a mapped window of the
+# program CLASS (its class name) other than its window ID: its open list.
+wait_for_popup() {
+    local id=$1 class=$2 seconds=${3:-5} popup
+    for _ in $(seq $((seconds * 10))); do
+        popup=$(xdotool search --onlyvisible --classname "$class" 2>/dev/null | grep -vx "$id" | head -n 1)
+        if [ -n "$popup" ]; then
+            echo "$popup"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_for_frame ID [SECONDS]: waits until the window manager has framed the
+# window (its frame extents are set), after which the window stays put.
+wait_for_frame() {
+    local seconds=${2:-10}
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(frame_extents "$1" | wc -w)" = 4 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# screenshot CROP FILE [SECONDS]: saves that part of the screen (import's
+# WIDTHxHEIGHT+X+Y) once it has stopped changing: two pictures in a row
+# alike, so that a window still drawing is not caught half-way.
+screenshot() {
+    local crop=$1 file=$2 seconds=${3:-5} previous= current
+    for _ in $(seq $((seconds * 10))); do
+        current=$(import -window root -crop "$crop" rgb:- | md5sum)
+        if [ "$current" = "$previous" ]; then
+            import -window root -crop "$crop" "$file"
+            return
+        fi
+        previous=$current
+        sleep 0.1
+    done
+    return 1
+}
+
 # client_geometry ID: prints "X Y WIDTH HEIGHT" of the window's client area
 # on the screen.
 client_geometry() {
@@ -67,6 +110,18 @@ wait_for_size() {
     return 1
 }
 
+# activate ID [SECONDS]: activates the window and waits until it has the
+# keyboard focus, so that keys typed next reach it.
+activate() {
+    local id=$1 seconds=${2:-10}
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # click_at ID X Y: a left click at client coordinates of the window.
 click_at() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
@@ -101,7 +156,21 @@ record="$DRILL_RECORDS/start.$$"
 mv "$record.part" "$record"
 STANDIN
     chmod +x "$1/bin/drill.exe"
-    export PATH="$1/bin:$PATH" DRILL_RECORDS="$1/records"
+    export PATH="$1/bin:$PATH" DRILL_RECORDS="$1/records" DRILL_HOME="$1"
+}
+
+# wait_for_standins [SECONDS]: waits until no stand-in exercise program from
+# the folder install_drill_standin set up (wherever the test moved it in
+# there) runs any more. Once the launcher has ended, every start it made is
+# running or done (its start waits for the program's exec), so after this
+# drill_starts counts every start there will be.
+wait_for_standins() {
+    local seconds=${1:-10}
+    for _ in $(seq $((seconds * 10))); do
+        LC_ALL=C pgrep -u "$(id -u)" -f -- "${DRILL_HOME}/.*drill\.exe" >/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # drill_starts: the number of starts of the stand-in so far.

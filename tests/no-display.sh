@@ -13,7 +13,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ "$case" = wayland ]; then
-    if ls /usr/lib/*/qt6/plugins/platforms/libqwayland* >/dev/null 2>&1; then
+    # Where the programs look for it: the plugin folder Qt names (QT_PLUGINS_DIR_HELPER is
+    # a helper that asks QLibraryInfo, as the programs do).
+    plugins=$("${QT_PLUGINS_DIR_HELPER:?the helper that names the Qt plugin folder}")
+    [ -d "$plugins/platforms" ] || { echo "FAIL: Qt's plugin folder $plugins has no platforms"; exit 1; }
+    if ls "$plugins"/platforms/libqwayland* >/dev/null 2>&1; then
         echo "SKIP: Qt's Wayland plugin is installed"
         exit 77
     fi

@@ -25,6 +25,8 @@ import time
 from atspi_client import XDOTOOL, Atspi, check, failures, find_application, pump, start, stop, text_of, walk
 
 RESULTS_PANEL = "Праверка выканання заданняў"
+# The number of items, as the window declares it (set by the build).
+ITEMS = range(1, int(os.environ["PUNCTEST_ITEMS"]) + 1)
 TICKED = 2
 
 # A stand-in exercise program: leaves the bytes of "1.txt" it found, in hex,
@@ -69,13 +71,13 @@ def run(program, work):
             return 1
         nodes = list(walk(app))
         boxes = [n for n in nodes if n.get_role() == Atspi.Role.CHECK_BOX]
-        check([b.get_name() for b in boxes] == [f"Сказ {n}, Правільна" for n in range(1, 11)],
+        check([b.get_name() for b in boxes] == [f"Сказ {n}, Правільна" for n in ITEMS],
               f"check box names: {[b.get_name() for b in boxes]}")
         names = {n.get_name() for n in nodes}
-        for number in range(1, 11):
+        for number in ITEMS:
             check(f"Сказ {number}" in names, f"no memo named Сказ {number}")
             check(f"Вынік {number}" in names, f"no memo named Вынік {number}")
-        sentences = [memo_text(nodes, f"Сказ {number}").replace("\n", "") for number in range(1, 11)]
+        sentences = [memo_text(nodes, f"Сказ {number}").replace("\n", "") for number in ITEMS]
         check(all(sentences), f"sentences shown: {sentences}")
         check([b.get_description() for b in boxes] == sentences,
               f"check box descriptions: {[b.get_description() for b in boxes]}, sentences: {sentences}")
@@ -108,8 +110,8 @@ def run(program, work):
         # Each result that names a set says that Enter starts it.
         results = {n.get_name(): n for n in walk(app) if n.get_name().startswith("Вынік ")
                    and n.get_role() == Atspi.Role.TEXT}
-        check(len(results) == 10, f"{len(results)} results")
-        for number in range(1, 11):
+        check(len(results) == len(ITEMS), f"{len(results)} results")
+        for number in ITEMS:
             result = results.get(f"Вынік {number}")
             if result is None:
                 continue

@@ -14,8 +14,10 @@ trap 'kill $pid 2>/dev/null' EXIT
 
 id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
 wait_for_size "$id" "401 617" >/dev/null || fail "window not at its starting size"
-xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-sleep 0.3
-xdotool key --delay 30 space Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
+activate "$id" || fail "the test window did not take the keyboard focus"
+# Tab from the first box past every other box to the button.
+tabs=()
+for _ in $(seq "${PUNCTEST_ITEMS:?the number of items}"); do tabs+=(Tab); done
+xdotool key --delay 30 space "${tabs[@]}" Return
 size=$(wait_for_size "$id" "769 617") || fail "Enter on the button did not check (client area $size)"
 echo "punctest keyboard: ok"

@@ -27,6 +27,7 @@ from atspi_client import XDOTOOL, Atspi, check, failures, find_application, pump
 from gi.repository import Gio, GLib  # noqa: E402
 
 TICKED = 2  # the item whose box is ticked
+ITEMS = int(os.environ["PUNCTEST_ITEMS"])  # the number of items, as the window declares it
 WAIT = 20   # seconds Orca may take to speak after a key
 
 
@@ -183,9 +184,9 @@ def main():
         sentences = {n.get_name(): text_of(n) for n in nodes if n.get_name().startswith("Сказ ")
                      and n.get_role() == Atspi.Role.TEXT}
         button = next(n for n in nodes if n.get_role() == Atspi.Role.PUSH_BUTTON)
-        check(len(boxes) == 10 and len(sentences) == 10, f"{len(boxes)} boxes, {len(sentences)} sentences")
+        check(len(boxes) == ITEMS and len(sentences) == ITEMS, f"{len(boxes)} boxes, {len(sentences)} sentences")
 
-        # The boxes, from the first (the focus at start) to the tenth, each
+        # The boxes, from the first (the focus at start) to the last, each
         # said with its number and the visible caption, then its sentence.
         for number, box in enumerate(boxes, start=1):
             if number > 1:
@@ -208,8 +209,8 @@ def main():
         said, following = speech.wait_for(lambda u: u.startswith("Вынік 1"), "the first rule on checking")
         rules = {n.get_name(): text_of(n) for n in walk(app)
                  if n.get_name().startswith("Вынік ") and n.get_role() == Atspi.Role.TEXT}
-        check(len(rules) == 10, f"{len(rules)} rules")
-        for number in range(1, 11):
+        check(len(rules) == ITEMS, f"{len(rules)} rules")
+        for number in range(1, ITEMS + 1):
             rule = rules.get(f"Вынік {number}", "")
             if number == TICKED:
                 check(rule == "Адказ правільны", f"rule {number} of the ticked box reads {rule!r}")
@@ -219,8 +220,8 @@ def main():
               f"after {said!r} Orca said {following!r}, not the whole of rule 1")
         hear_enter_starts(speech, rules, 1)
 
-        # Tab through the other nine rules, Shift+Tab back once.
-        for press, number in [("Tab", n) for n in range(2, 11)] + [("shift+Tab", 9)]:
+        # Tab through the other rules, Shift+Tab back once.
+        for press, number in [("Tab", n) for n in range(2, ITEMS + 1)] + [("shift+Tab", ITEMS - 1)]:
             key(speech, press)
             said, following = speech.wait_for(
                 lambda u, number=number: u.startswith(f"Вынік {number} "), f"rule {number}")
@@ -231,7 +232,7 @@ def main():
 
         # Orca's "where am I" key reads the focused rule again, whole.
         key(speech, "KP_Enter")
-        speech.wait_for(lambda u: same_text(u, rules["Вынік 9"]), "rule 9 again on where-am-I")
+        speech.wait_for(lambda u: same_text(u, rules[f"Вынік {ITEMS - 1}"]), f"rule {ITEMS - 1} again on where-am-I")
     finally:
         for process in reversed(processes):
             end(process)

@@ -25,7 +25,7 @@ trap 'kill $pid 2>/dev/null' EXIT
 id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
 read -r first_x first_y _ _ < <(client_geometry "$id")
 size=$(wait_for_size "$id" "401 617") || fail "client area at start is $size, not 401 617"
-sleep 0.5
+wait_for_frame "$id" || fail "the window manager did not frame the window"
 read -r x0 y0 _ _ < <(client_geometry "$id")
 # It appears where it stays: no jump once the frame is known.
 [ "$first_x $first_y" = "$x0 $y0" ] || fail "the window jumped from $first_x,$first_y to $x0,$y0"
@@ -53,11 +53,9 @@ read -r x1 y1 _ _ < <(client_geometry "$id")
 
 # picture FILE: the window with its frame, as the learner sees it.
 picture() {
-    import -window root -crop "$((769 + 40))x$((617 + 60))+$((x0 - 20))+$((y0 - 40))" "$1" \
-        || fail "screenshot failed"
+    screenshot "$((769 + 40))x$((617 + 60))+$((x0 - 20))+$((y0 - 40))" "$1" || fail "screenshot failed"
 }
 if [ -n "$screenshot" ]; then
-    sleep 0.5
     picture "$screenshot"
 else
     reference=$(dirname "$0")/../docs/punctest-checked.png

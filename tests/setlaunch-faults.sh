@@ -59,14 +59,15 @@ close_window() {
 # down_enter_enter DELAYED: with the list open, Down, then Enter twice
 # 150 ms apart; DELAYED holds the launcher stopped while the keys arrive.
 down_enter_enter() {
-    xdotool key --clearmodifiers alt+Down
-    sleep 0.5
+    open_list_by_keyboard
     [ "$1" = delayed ] && kill -STOP "$pid"
     xdotool key Down
     xdotool key Return
+    # The learner's pace: part of what is driven, not a wait.
     sleep 0.15
     xdotool key Return
     if [ "$1" = delayed ]; then
+        # How long the loaded machine keeps the launcher from running.
         sleep 0.3
         kill -CONT "$pid"
     fi
@@ -82,7 +83,7 @@ for round in delayed delayed delayed fast fast; do
     wait_for_exit "$pid" 10 || fail "the launcher did not end after Down, Enter, Enter ($round)"
     pid=
     [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE ($round)"
-    sleep 1
+    wait_for_standins || fail "drill.exe did not end ($round)"
     [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times after Down, Enter, Enter ($round)"
     bytes=$(od -An -tx1 "$folder/1.txt" | tr -d " \n")
     [ "$bytes" = 320d0a ] || fail "1.txt holds $bytes after Down, Enter, Enter ($round)"
@@ -94,6 +95,10 @@ mkdir -p "$work/boxes/1.txt"
 start "$work/boxes"
 down_enter_enter delayed
 wait_for_window "$box_title" 10 >/dev/null || fail "no error box after a failed pick"
+# A second box would come from the second Enter, which the launcher has read
+# before the first box showed; but nothing tells when a box it opened is
+# mapped by the window manager. This is the one fixed wait: the time a box
+# takes to appear on this display is far below it.
 sleep 1
 [ "$(boxes)" = 1 ] || fail "$(boxes) error boxes after one failed pick"
 shot one-error-box
@@ -110,10 +115,13 @@ start "$work/look"
 pick 3
 close_box
 xdotool mousemove 900 900
-sleep 0.5
 read -r cx cy _ _ < <(client_geometry "$id")
-frame=$(import -window root -crop "65x21+$((cx + 120))+$((cy + 6))" png:- |
-    convert png:- -format '%[pixel:p{0,0}] %[pixel:p{64,20}]' info:)
+for _ in $(seq 50); do
+    frame=$(import -window root -crop "65x21+$((cx + 120))+$((cy + 6))" png:- |
+        convert png:- -format '%[pixel:p{0,0}] %[pixel:p{64,20}]' info:)
+    [ "${frame% *}" = "${frame#* }" ] && break
+    sleep 0.1
+done
 [ "${frame% *}" = "${frame#* }" ] || fail "the field shows its raised look after a failed pick ($frame)"
 close_window "after a failed pick with the mouse"
 

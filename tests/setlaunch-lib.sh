@@ -26,8 +26,7 @@ box_title="Карэкцыйныя наборы"
 
 shot() {
     [ -n "$shots" ] || return 0
-    sleep 0.3
-    import -window root -crop 400x260+220+60 "$shots/$1.png" || fail "screenshot $1 failed"
+    screenshot 400x260+220+60 "$shots/$1.png" || fail "screenshot $1 failed"
 }
 
 # start FOLDER [PROGRAM]: starts the launcher (or another copy of it, or a
@@ -41,17 +40,18 @@ start() {
     xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
 }
 
+# open_list_by_keyboard: Alt+Down in the field, and waits for the list.
+open_list_by_keyboard() {
+    xdotool key --clearmodifiers alt+Down
+    wait_for_popup "$id" setlaunch >/dev/null || fail "Alt+Down did not open the list"
+}
+
 # pick N: opens the list with the mouse on the drop-down button and clicks
 # item N (1 … 7).
 pick() {
     local n=$1 popup x y w h
     click_at "$id" $((120 + 65 - 9)) $((6 + 10))
-    for _ in $(seq 50); do
-        popup=$(xdotool search --onlyvisible --classname setlaunch 2>/dev/null | grep -vx "$id" | head -n 1)
-        [ -n "$popup" ] && break
-        sleep 0.1
-    done
-    [ -n "$popup" ] || fail "the list did not open"
+    popup=$(wait_for_popup "$id" setlaunch) || fail "the list did not open"
     read -r x y w h < <(client_geometry "$popup")
     [ "$w" = 65 ] || fail "the list is $w pixels wide, not the combo box's 65"
     shot list-open

@@ -61,7 +61,7 @@ expect_icon_name "$id" "$box_title"
 shot window
 pick 4
 expect_handoff "$work/pick" 340d0a "a pick"
-sleep 0.5
+wait_for_standins || fail "drill.exe did not end"
 [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times"
 record=$(find "$work/records" -name 'start.*' | head -n 1)
 [ "$(sed -n 1p "$record")" = "$work/pick" ] || fail "drill.exe started in $(sed -n 1p "$record"), not $work/pick"
@@ -76,7 +76,7 @@ wait_for_exit "$pid" 10 || fail "the launcher did not end after its window was c
 pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after closing"
 [ ! -e "$work/close/1.txt" ] || fail "closing the window wrote 1.txt"
-sleep 0.5
+wait_for_standins || fail "drill.exe did not end"
 [ "$(drill_starts)" = 0 ] || fail "closing the window started drill.exe"
 
 # 3. A failed hand-off shows the error box and keeps the launcher open;
@@ -126,8 +126,7 @@ expect_handoff "$work/type" 0d0a "a typed 5"
 rm -f "$work/records"/start.*
 mkdir "$work/keys"
 start "$work/keys"
-xdotool key --clearmodifiers alt+Down
-sleep 0.5
+open_list_by_keyboard
 xdotool key --delay 50 Home Down Down Return
 expect_handoff "$work/keys" 330d0a "Alt+Down, Home, Down, Down, Enter"
 
@@ -152,7 +151,7 @@ kill -0 "$pid" 2>/dev/null || fail "the launcher ended after the box for a missi
 [ "$(drill_starts)" = 0 ] || fail "drill.exe started although it was missing"
 xdotool windowactivate --sync "$id" key --clearmodifiers Down
 expect_handoff "$work/missing" 320d0a "the pick after drill.exe was put back"
-sleep 0.5
+wait_for_standins || fail "drill.exe did not end"
 [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times after the retry"
 
 # 7. Folders whose names are not UTF-8: the launcher's own (a copy of it

@@ -48,7 +48,7 @@ id=$(wait_for_window "Беларуская мова") || fail "the launcher wind
 xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
 # Alt+Down opens the list, Home and three Downs move to "№4", Enter picks it.
 xdotool key --clearmodifiers alt+Down
-sleep 0.5
+wait_for_popup "$id" setlaunch >/dev/null || fail "Alt+Down did not open the list"
 xdotool key --delay 50 Home Down Down Down Return
 
 # The launcher does not wait for Wine.

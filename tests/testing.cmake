@@ -13,7 +13,9 @@
 #
 # `ctest -L unit` runs the quick ones. A kind whose programs are missing is
 # named at configure time with what is missing; its tests are registered but
-# disabled, so ctest lists them as not run.
+# disabled, so ctest lists them as not run, and a test cannot-run.KIND stands
+# for them: in CI (CI set in the environment when the tests run) it fails,
+# naming what is missing, elsewhere it is skipped.
 
 set(TEST_KIND_unit_MISSING)
 
@@ -90,10 +92,23 @@ set(TEST_TOOL_ENVIRONMENT
     "XVFB=${XVFB_EXECUTABLE}" "OPENBOX=${OPENBOX_EXECUTABLE}" "XDOTOOL=${XDOTOOL_EXECUTABLE}"
     "DBUS_RUN_SESSION=${DBUS_RUN_SESSION_EXECUTABLE}" "PYTHON3=${Python3_EXECUTABLE}")
 
+# cannot_run(NAME KIND TESTS MISSING): the test cannot-run.NAME, of that kind,
+# stands for the named tests that cannot run for what is missing.
+function(cannot_run name kind tests missing)
+    set(test cannot-run.${name})
+    get_property(added GLOBAL PROPERTY CANNOT_RUN_TESTS)
+    if(NOT test IN_LIST added)
+        set_property(GLOBAL APPEND PROPERTY CANNOT_RUN_TESTS ${test})
+        add_test(NAME ${test} COMMAND ${PROJECT_SOURCE_DIR}/tests/cannot-run.sh "${tests}" "${missing}")
+        set_tests_properties(${test} PROPERTIES LABELS ${kind} SKIP_RETURN_CODE 77)
+        set_property(GLOBAL APPEND PROPERTY TESTS_WITH_KIND ${test})
+    endif()
+endfunction()
+
 # set_test_kind(KIND TEST... [NEEDS PROGRAM...]): labels the tests with their
 # kind, gives them the tools found above, and disables them when their kind
 # cannot run here, or when a program that only these tests need is missing
-# (named at configure time).
+# (named at configure time, and by a cannot-run test).
 function(set_test_kind kind)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS")
     set(tests ${arg_UNPARSED_ARGUMENTS})
@@ -111,6 +126,12 @@ function(set_test_kind kind)
         list(JOIN missing ", " missing)
         message(WARNING "Cannot run ${names} here: not found: ${missing}. "
                         "Registered but disabled; ./dev test installs what it needs.")
+        list(GET tests 0 first)
+        cannot_run(${first} ${kind} "${names}" "${missing}")
+    endif()
+    if(TEST_KIND_${kind}_MISSING)
+        list(JOIN TEST_KIND_${kind}_MISSING ", " kind_missing)
+        cannot_run(${kind} ${kind} "the ${kind} tests" "${kind_missing}")
     endif()
     if(TEST_KIND_${kind}_MISSING OR missing)
         set_tests_properties(${tests} PROPERTIES DISABLED TRUE)
@@ -118,11 +139,13 @@ function(set_test_kind kind)
 endfunction()
 
 # add_unit_test(NAME TARGET): runs a Qt Test executable on Qt's offscreen
-# platform.
+# platform, and as NAME.reversed once more with its test functions in reverse
+# order: each function passes whatever ran before it.
 function(add_unit_test name target)
     add_test(NAME ${name} COMMAND ${target})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-    set_test_kind(unit ${name})
+    add_test(NAME ${name}.reversed COMMAND ${PROJECT_SOURCE_DIR}/tests/reversed.sh $<TARGET_FILE:${target}>)
+    set_tests_properties(${name} ${name}.reversed PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_test_kind(unit ${name} ${name}.reversed)
 endfunction()
 
 # add_window_test(NAME TARGET): runs a Qt Test executable of a window on Qt's
@@ -138,25 +161,80 @@ function(add_window_test name target)
     endforeach()
 endfunction()
 
+# project_directories(RESULT): the project's source folders with a
+# CMakeLists.txt, the top one first.
+function(project_directories result)
+    set(all)
+    set(pending ${PROJECT_SOURCE_DIR})
+    while(pending)
+        list(POP_FRONT pending directory)
+        list(APPEND all ${directory})
+        get_directory_property(subdirectories DIRECTORY ${directory} SUBDIRECTORIES)
+        list(APPEND pending ${subdirectories})
+    endwhile()
+    set(${result} ${all} PARENT_SCOPE)
+endfunction()
+
 # check_test_kinds(): every test registered in the project has its kind.
 function(check_test_kinds)
     get_property(with_kind GLOBAL PROPERTY TESTS_WITH_KIND)
     set(unlabelled)
-    set(directories ${PROJECT_SOURCE_DIR})
-    while(directories)
-        list(POP_FRONT directories directory)
+    project_directories(directories)
+    foreach(directory IN LISTS directories)
         get_directory_property(tests DIRECTORY ${directory} TESTS)
         foreach(test IN LISTS tests)
             if(NOT test IN_LIST with_kind)
                 list(APPEND unlabelled ${test})
             endif()
         endforeach()
-        get_directory_property(subdirectories DIRECTORY ${directory} SUBDIRECTORIES)
-        list(APPEND directories ${subdirectories})
-    endwhile()
+    endforeach()
     if(unlabelled)
         list(JOIN unlabelled ", " unlabelled)
         message(FATAL_ERROR "Tests without a kind: ${unlabelled}. Register them with add_unit_test or "
                             "add_window_test, or give them one with set_test_kind (tests/testing.cmake).")
+    endif()
+endfunction()
+
+# check_links(PROGRAM_LIBRARY...): tests link one way. A target links a
+# program's library (its window and what goes with it) only from within that
+# program's folder: the layer, its tests and the shared test support link no
+# program, and each program's tests link only their own.
+function(check_links)
+    set(program_libraries ${ARGN})
+    set(wrong)
+    project_directories(directories)
+    foreach(directory IN LISTS directories)
+        get_directory_property(targets DIRECTORY ${directory} BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            # Everything the target links, directly or through libraries.
+            get_target_property(pending ${target} LINK_LIBRARIES)
+            set(linked)
+            while(pending)
+                list(POP_FRONT pending item)
+                if(item AND TARGET ${item} AND NOT item IN_LIST linked)
+                    get_target_property(imported ${item} IMPORTED)
+                    if(NOT imported)
+                        list(APPEND linked ${item})
+                        get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+                        if(more)
+                            list(APPEND pending ${more})
+                        endif()
+                    endif()
+                endif()
+            endwhile()
+            get_target_property(source_dir ${target} SOURCE_DIR)
+            foreach(library IN LISTS program_libraries)
+                get_target_property(program_dir ${library} SOURCE_DIR)
+                cmake_path(IS_PREFIX program_dir "${source_dir}" own)
+                if(library IN_LIST linked AND NOT own)
+                    list(APPEND wrong "${target} links ${library}")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+    if(wrong)
+        list(JOIN wrong "; " wrong)
+        message(FATAL_ERROR "Links that go the wrong way: ${wrong}. A program's library is for that program and "
+                            "its own tests (tests/testing.cmake, check_links).")
     endif()
 endfunction()

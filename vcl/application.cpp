@@ -10,7 +10,26 @@
 #include <QScopedValueRollback>
 #include <QStyleFactory>
 
+#include <utility>
+
 namespace vcl {
+
+namespace {
+
+QString errorMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown exception");
+    }
+}
+
+} // namespace
 
 void callEventHandler(const std::function<void()> &handler) noexcept
 {
@@ -82,11 +101,18 @@ void TApplication::showTitleOnTaskbar()
 
 int TApplication::Run()
 {
-    if (m_terminated)
-        return m_exitCode;
-    if (m_mainForm)
-        m_mainForm->show();
-    return exec();
+    int exitCode = m_exitCode;
+    if (!m_terminated) {
+        if (m_mainForm)
+            m_mainForm->show();
+        exitCode = exec();
+    }
+    if (!m_escapedError.isEmpty()) {
+        // The forms are gone; the box takes input, and no handler runs.
+        QScopedValueRollback<bool> finalBox(m_finalBox, true);
+        showException(std::exchange(m_escapedError, {}));
+    }
+    return exitCode;
 }
 
 void TApplication::Terminate(int exitCode)
@@ -104,7 +130,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     // After a terminate, input no longer reaches any handler: the program is on
     // its way out.
-    if (m_terminated) {
+    if (m_terminated && !m_finalBox) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -122,23 +148,24 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        HandleException(std::current_exception());
+        EndAfterEscapedError(std::current_exception());
         return true;
     }
 }
 
+void TApplication::EndAfterEscapedError(std::exception_ptr error)
+{
+    const QString text = exceptionMessageText(errorMessage(error));
+    qCritical("%s", qPrintable(text));
+    if (m_terminated)
+        return;
+    m_escapedError = text;
+    Terminate(1);
+}
+
 void TApplication::HandleException(std::exception_ptr error)
 {
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        message = e.message();
-    } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown exception");
-    }
+    const QString message = errorMessage(error);
     // One box at a time, and no handler runs while it is up: its own event
     // loop must not start another hand-off.
     if (m_reporting) {

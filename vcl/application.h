@@ -40,7 +40,6 @@ public:
 
     // The application title: the caption of the error box and the text the
     // taskbar shows for the main form (its icon name).
-    QString Title() const { return m_title; }
     void setTitle(const QString &title);
 
     // Creates a form; the first one created becomes the main form.
@@ -53,9 +52,9 @@ public:
         return raw;
     }
 
-    QWidget *mainForm() const { return m_mainForm; }
-
-    // Shows the main form and runs the event loop until it is closed.
+    // Shows the main form and runs the event loop until it is closed. After
+    // an error that escaped every handler (see notify), shows its box once
+    // the loop has ended.
     int Run();
 
     // Ends the process at once through the orderly shutdown: forms are
@@ -72,9 +71,16 @@ public:
     // the error box and returns once it is closed.
     void HandleException(std::exception_ptr error);
 
-    // Last resort for exceptions that escape code outside the layer's
-    // handler wrapper.
+    // Last resort for an exception that escaped the layer's handler wrapper
+    // into Qt's event delivery: see EndAfterEscapedError.
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // What the last resort does with such an error: no box from inside Qt's
+    // event delivery, and no going on after it has been cut short. Writes the
+    // message to the error output and ends the program through the orderly
+    // shutdown with exit code 1; Run() shows the error box once the event
+    // loop has ended.
+    void EndAfterEscapedError(std::exception_ptr error);
 
 protected:
     // Shows the error box for an exception that left an event handler.
@@ -90,6 +96,8 @@ private:
     bool m_terminated = false;
     bool m_reporting = false;
     int m_exitCode = 0;
+    QString m_escapedError;
+    bool m_finalBox = false;
 };
 
 } // namespace vcl

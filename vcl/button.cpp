@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "button.h"
 
+#include "application.h"
+
 #include <QKeyEvent>
 
 namespace vcl {
@@ -8,6 +10,7 @@ namespace vcl {
 TButton::TButton(QWidget *parent)
     : QPushButton(parent)
 {
+    connect(this, &QPushButton::clicked, this, [this] { callEventHandler(m_onClick); });
 }
 
 void TButton::keyPressEvent(QKeyEvent *event)

@@ -95,11 +95,7 @@ void TmxFlatComboBox::dispatch(Source source, Handler &&handler)
 
 void TmxFlatComboBox::fireChange()
 {
-    callEventHandler([this] {
-        Q_EMIT changed();
-        if (m_onChange)
-            m_onChange();
-    });
+    callEventHandler(m_onChange);
     updateHovered();
 }
 

@@ -27,8 +27,8 @@ namespace vcl {
 // wheel fire nothing. The handler runs through callEventHandler: what it
 // throws is reported by the application object and never passes through Qt's
 // code, and nothing fires once the application has been terminated or while
-// an error box is up. changed() tells observers that the event fired, right
-// before the handler runs; its slots must not throw.
+// an error box is up. The handler is the event's only channel: there is no
+// signal for it, whose slots would run outside the wrapper.
 //
 // The first time it takes the focus it selects its whole text, so the first
 // keystroke replaces it; later focus changes leave the caret and selection as
@@ -76,9 +76,6 @@ public:
 
     // The change event's handler (none by default).
     void setOnChange(std::function<void()> handler) { m_onChange = std::move(handler); }
-
-Q_SIGNALS:
-    void changed();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

@@ -3,6 +3,9 @@
 #include <set-launcher/exercisestart.h>
 #include <vcl/memo.h>
 
+#include <vcl/application.h>
+#include <vcl/exception.h>
+
 #include <support/application.h>
 #include <support/controls.h>
 #include <support/testmain.h>
@@ -19,6 +22,8 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +33,17 @@ namespace {
 const QString rightAnswer = u"Адказ правільны"_s;
 const QString setLinePrefix = u"НАБОР ДЛЯ КАРЭКЦЫІ № "_s;
 // Correction set practised by each item, in item order.
-constexpr int correctionSets[10] = {1, 4, 1, 6, 3, 5, 7, 3, 2, 2};
+constexpr int correctionSets[] = {1, 4, 1, 6, 3, 5, 7, 3, 2, 2};
+static_assert(std::size(correctionSets) == TForm1::ItemCount);
+
+// The item numbers, 1 to TForm1::ItemCount.
+QList<int> allItems()
+{
+    QList<int> numbers;
+    for (int item = 1; item <= TForm1::ItemCount; ++item)
+        numbers << item;
+    return numbers;
+}
 
 // What happened to the exercise program: for each start, the bytes "1.txt"
 // held then; "<ended>" where something ended the program.
@@ -81,10 +96,12 @@ private Q_SLOTS:
     void cleanup();
 
     void startsAnswering();
+    void itemsAreTheWindows();
     void itemContent();
     void checking_data();
     void checking();
     void checkedStateIsFinal();
+    void buttonIdleWhileErrorBoxIsUp();
     void focusAndTabChain();
     void keyboardOnly_data();
     void keyboardOnly();
@@ -112,20 +129,23 @@ private:
     {
         return support::control<T>(form.get(), name);
     }
-    QCheckBox *answerBox(int item) const { return control<QCheckBox>(u"CheckBox%1"_s.arg(item)); }
-    vcl::TMemo *sentenceMemo(int item) const { return control<vcl::TMemo>(u"Memo%1"_s.arg(item)); }
-    vcl::TMemo *ruleMemo(int item) const { return control<vcl::TMemo>(u"Memo%1"_s.arg(item + 10)); }
+    // The controls of item 1 to TForm1::ItemCount.
+    QCheckBox *answerBox(int item) const { return form->items().at(item - 1).answer; }
+    vcl::TMemo *sentenceMemo(int item) const { return form->items().at(item - 1).sentence; }
+    vcl::TMemo *ruleMemo(int item) const { return form->items().at(item - 1).rule; }
     QStringList originalRule(int item) const { return originalRules.at(item - 1); }
     void check() { QTest::mouseClick(control<QPushButton>(u"Button1"_s), Qt::LeftButton); }
-    // Ticks box 1 and checks with the keyboard alone, from the focus at start.
-    void checkByKeyboard()
+    // Ticks box 1 and checks with the keyboard alone, from the focus at start:
+    // Space, Tab to the button, then pressKey on it.
+    void checkByKeyboard(Qt::Key pressKey = Qt::Key_Return)
     {
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        for (int step = 0; step < 10; ++step)
+        for (int step = 0; step < TForm1::ItemCount; ++step)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), control<QPushButton>(u"Button1"_s));
+        QTest::keyClick(QApplication::focusWidget(), pressKey);
         QTRY_VERIFY(control<QGroupBox>(u"GroupBox2"_s)->isVisible());
     }
     // The widgets the focus visits on the given key presses.
@@ -161,8 +181,8 @@ void Form1Test::init()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     originalRules.clear();
-    for (int item = 1; item <= 10; ++item)
-        originalRules << ruleMemo(item)->lines();
+    for (const TForm1::Item &item : form->items())
+        originalRules << item.rule->lines();
 }
 
 void Form1Test::cleanup()
@@ -181,10 +201,36 @@ void Form1Test::startsAnswering()
     QVERIFY(control<QGroupBox>(u"GroupBox1"_s)->isVisible());
     QVERIFY(!control<QGroupBox>(u"GroupBox2"_s)->isVisible());
     QVERIFY(control<QPushButton>(u"Button1"_s)->isEnabled());
-    for (int item = 1; item <= 10; ++item) {
-        QVERIFY(!answerBox(item)->isChecked());
-        QCOMPARE(answerBox(item)->text(), u"Правільна"_s);
+    for (const TForm1::Item &item : form->items()) {
+        QVERIFY(!item.answer->isChecked());
+        QCOMPARE(item.answer->text(), u"Правільна"_s);
     }
+}
+
+// The item list holds every answer box and memo of the window once, in the
+// order of their names: item n has CheckBoxn and Memon, and its rule is the
+// memo TForm1::ItemCount places on.
+void Form1Test::itemsAreTheWindows()
+{
+    QList<QObject *> listed;
+    int n = 0;
+    for (const TForm1::Item &item : form->items()) {
+        ++n;
+        QCOMPARE(item.answer->objectName(), u"CheckBox%1"_s.arg(n));
+        QCOMPARE(item.sentence->objectName(), u"Memo%1"_s.arg(n));
+        QCOMPARE(item.rule->objectName(), u"Memo%1"_s.arg(n + TForm1::ItemCount));
+        listed << item.answer << item.sentence << item.rule;
+    }
+    QList<QObject *> inWindow;
+    for (QObject *box : form->findChildren<QCheckBox *>())
+        inWindow << box;
+    for (QObject *memo : form->findChildren<vcl::TMemo *>())
+        inWindow << memo;
+    const auto byAddress = [](QList<QObject *> objects) {
+        std::sort(objects.begin(), objects.end());
+        return objects;
+    };
+    QCOMPARE(byAddress(inWindow), byAddress(listed));
 }
 
 void Form1Test::itemContent()
@@ -197,8 +243,9 @@ void Form1Test::itemContent()
         int sentence;
         int rule;
     };
-    constexpr MemoLines lines[10] = {{2, 3}, {3, 3}, {3, 4}, {2, 3}, {2, 3}, {2, 3}, {2, 4}, {2, 3}, {2, 2}, {2, 3}};
-    for (int item = 1; item <= 10; ++item) {
+    constexpr MemoLines lines[] = {{2, 3}, {3, 3}, {3, 4}, {2, 3}, {2, 3}, {2, 3}, {2, 4}, {2, 3}, {2, 2}, {2, 3}};
+    static_assert(std::size(lines) == TForm1::ItemCount);
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
         const QByteArray where = "item " + QByteArray::number(item);
         QVERIFY2(sentenceMemo(item)->lines().size() == lines[item - 1].sentence, where.constData());
         QVERIFY2(originalRule(item).size() == lines[item - 1].rule, where.constData());
@@ -218,7 +265,7 @@ void Form1Test::checking_data()
 {
     QTest::addColumn<QList<int>>("ticked");
     QTest::newRow("nothing ticked") << QList<int>{};
-    QTest::newRow("all ticked") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QTest::newRow("all ticked") << allItems();
     QTest::newRow("only item 3") << QList<int>{3};
     QTest::newRow("mixed") << QList<int>{1, 2, 5, 8, 10};
 }
@@ -230,7 +277,7 @@ void Form1Test::checking()
         QTest::mouseClick(answerBox(item), Qt::LeftButton);
     check();
 
-    for (int item = 1; item <= 10; ++item) {
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
         const QStringList expected = ticked.contains(item) ? QStringList{rightAnswer} : originalRule(item);
         QCOMPARE(ruleMemo(item)->lines(), expected);
     }
@@ -260,22 +307,32 @@ void Form1Test::checkedStateIsFinal()
     QCOMPARE(form->pos(), topLeft);
 }
 
+// While an error box is up no handler runs, the button's included: its
+// click goes through the layer's handler wrapper like every other event.
+void Form1Test::buttonIdleWhileErrorBoxIsUp()
+{
+    auto *button = control<QPushButton>(u"Button1"_s);
+    support::RealErrorBoxes boxes([button] { button->click(); });
+    vcl::callEventHandler([] { throw vcl::Exception(u"File access denied"_s); });
+    QCOMPARE(boxes.take().size(), 1);
+    QVERIFY(!control<QGroupBox>(u"GroupBox2"_s)->isVisible());
+    QVERIFY(button->isEnabled());
+
+    button->click();
+    QVERIFY(control<QGroupBox>(u"GroupBox2"_s)->isVisible());
+}
+
 void Form1Test::focusAndTabChain()
 {
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QCOMPARE(QApplication::focusWidget(), answerBox(1));
 
-    QList<QWidget *> visited;
-    for (int step = 0; step < 11; ++step) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget();
-    }
     QList<QWidget *> expected;
-    for (int item = 2; item <= 10; ++item)
+    for (int item = 2; item <= TForm1::ItemCount; ++item)
         expected << answerBox(item);
     expected << control<QPushButton>(u"Button1"_s) << answerBox(1);
-    QCOMPARE(visited, expected);
+    QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, TForm1::ItemCount + 1), expected);
 }
 
 // The whole test with the keyboard alone: Space ticks the focused box, Tab
@@ -291,17 +348,10 @@ void Form1Test::keyboardOnly_data()
 void Form1Test::keyboardOnly()
 {
     QFETCH(Qt::Key, pressKey);
-    QApplication::setActiveWindow(form.get());
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    for (int step = 0; step < 10; ++step)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), control<QPushButton>(u"Button1"_s));
-    QTest::keyClick(QApplication::focusWidget(), pressKey);
-    QTRY_VERIFY(control<QGroupBox>(u"GroupBox2"_s)->isVisible());
+    checkByKeyboard(pressKey);
 
     QCOMPARE(ruleMemo(1)->lines(), QStringList{rightAnswer});
-    for (int item = 2; item <= 10; ++item)
+    for (int item = 2; item <= TForm1::ItemCount; ++item)
         QCOMPARE(ruleMemo(item)->lines(), originalRule(item));
 }
 
@@ -309,7 +359,7 @@ void Form1Test::keyboardOnly()
 // describes its sentence.
 void Form1Test::screenReaderNames()
 {
-    for (int item = 1; item <= 10; ++item) {
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
         QAccessibleInterface *box = QAccessible::queryAccessibleInterface(answerBox(item));
         QCOMPARE(box->text(QAccessible::Name), u"Сказ %1, Правільна"_s.arg(item));
         QCOMPARE(box->text(QAccessible::Description), sentenceMemo(item)->lines().join(QString()));
@@ -356,7 +406,7 @@ void Form1Test::resultsFocusChain()
     checkByKeyboard();
 
     QList<QWidget *> rules, boxes;
-    for (int item = 1; item <= 10; ++item) {
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
         rules << ruleMemo(item);
         boxes << answerBox(item);
         QCOMPARE(ruleMemo(item)->tabStop(), screenReader || item != 1);
@@ -364,14 +414,15 @@ void Form1Test::resultsFocusChain()
     }
     if (screenReader) {
         QCOMPARE(QApplication::focusWidget(), ruleMemo(1));
-        QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, 10), rules.mid(1) + boxes.mid(0, 1));
+        QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, TForm1::ItemCount), rules.mid(1) + boxes.mid(0, 1));
         QList<QWidget *> back(rules.rbegin(), rules.rend());
-        QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, 11), back << answerBox(10));
+        QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, TForm1::ItemCount + 1), back << boxes.last());
     } else {
         QCOMPARE(QApplication::focusWidget(), answerBox(1));
-        QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, 19), boxes.mid(1) + rules.mid(1) + boxes.mid(0, 1));
+        QCOMPARE(visit(Qt::Key_Tab, Qt::NoModifier, 2 * TForm1::ItemCount - 1),
+                 boxes.mid(1) + rules.mid(1) + boxes.mid(0, 1));
         QList<QWidget *> back(rules.rbegin(), rules.rend() - 1);
-        QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, 10), back << answerBox(10));
+        QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, TForm1::ItemCount), back << boxes.last());
     }
 }
 
@@ -381,7 +432,7 @@ void Form1Test::screenReaderStartedAfterChecking()
     checkByKeyboard();
     QCOMPARE(QApplication::focusWidget(), answerBox(1));
     QAccessible::setActive(true);
-    QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, 1), QList<QWidget *>{ruleMemo(10)});
+    QCOMPARE(visit(Qt::Key_Tab, Qt::ShiftModifier, 1), QList<QWidget *>{ruleMemo(TForm1::ItemCount)});
     QAccessible::setActive(false);
     QVERIFY(!ruleMemo(1)->tabStop());
 }
@@ -407,7 +458,7 @@ void Form1Test::focusedResultMarked()
         return image.pixelColor(image.width() - 2, image.height() - 2) == colour;
     };
     if (!screenReader) {
-        for (int item = 1; item <= 10; ++item)
+        for (int item = 1; item <= TForm1::ItemCount; ++item)
             QVERIFY(!shows(item, mark));
         QTest::mouseClick(ruleMemo(1)->viewport(), Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), ruleMemo(1));
@@ -529,8 +580,8 @@ void Form1Test::activations()
 
     // The test stays: the next set starts as well, and replaces the file.
     if (checked) {
-        activate(Activation::DoubleClick, 10);
-        QCOMPARE(starts, expected << "2\r\n");
+        activate(Activation::DoubleClick, TForm1::ItemCount);
+        QCOMPARE(starts, expected << QByteArray::number(correctionSets[TForm1::ItemCount - 1]) + "\r\n");
         QVERIFY(form->isVisible());
     }
 }
@@ -571,7 +622,7 @@ void Form1Test::handOffFailuresTold_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<StartLog>("expected");
     QTest::newRow("1.txt is a folder") << true << false << u"File access denied."_s << StartLog{};
-    QTest::newRow("no drill.exe") << false << true << u"Праграма \"drill.exe\" не знойдзена."_s << StartLog{};
+    QTest::newRow("no drill.exe") << false << true << u"Праграма «drill.exe» не знойдзена."_s << StartLog{};
 }
 
 void Form1Test::handOffFailuresTold()
@@ -615,7 +666,7 @@ void Form1Test::pointerAndTooltip()
 {
     const Qt::CursorShape plain = sentenceMemo(1)->viewport()->cursor().shape();
     QCOMPARE_NE(plain, Qt::PointingHandCursor);
-    for (int item = 1; item <= 10; ++item)
+    for (int item = 1; item <= TForm1::ItemCount; ++item)
         QCOMPARE(ruleMemo(item)->viewport()->cursor().shape(), plain);
     QTest::mouseClick(answerBox(1), Qt::LeftButton);
     check();
@@ -630,13 +681,13 @@ void Form1Test::pointerAndTooltip()
     };
     QCOMPARE(ruleMemo(1)->viewport()->cursor().shape(), plain);
     QCOMPARE(ruleMemo(1)->toolTip(), QString());
-    for (int item = 2; item <= 10; ++item) {
+    for (int item = 2; item <= TForm1::ItemCount; ++item) {
         QCOMPARE(ruleMemo(item)->viewport()->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(tooltipOver(ruleMemo(item)),
                  u"Двойчы пстрыкніце, каб пачаць набор для карэкцыі № %1."_s.arg(correctionSets[item - 1]));
     }
     QToolTip::hideText();
-    for (int item = 1; item <= 10; ++item) {
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
         QCOMPARE(sentenceMemo(item)->viewport()->cursor().shape(), plain);
         QCOMPARE(sentenceMemo(item)->toolTip(), QString());
     }
@@ -649,7 +700,7 @@ void Form1Test::screenReaderHearsEnterStarts()
     QAccessible::setActive(true);
     QTest::mouseClick(answerBox(3), Qt::LeftButton);
     check();
-    for (int item = 1; item <= 10; ++item) {
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
         QAccessibleInterface *result = QAccessible::queryAccessibleInterface(ruleMemo(item));
         QCOMPARE(result->text(QAccessible::Name), u"Вынік %1"_s.arg(item));
         QCOMPARE(result->text(QAccessible::Description),
@@ -663,13 +714,13 @@ void Form1Test::screenReaderHearsEnterStarts()
 void Form1Test::rulesLaidOutAheadForScreenReader()
 {
     QAccessible::setActive(true);
-    for (int item = 1; item <= 10; ++item) {
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
         QCOMPARE(ruleMemo(item)->document()->blockCount(), originalRule(item).size());
         QCOMPARE(ruleMemo(item)->visualLineCount(), originalRule(item).size());
     }
     QTest::mouseClick(answerBox(3), Qt::LeftButton);
     check();
-    for (int item = 1; item <= 10; ++item) {
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
         vcl::TMemo *memo = ruleMemo(item);
         QCOMPARE(memo->lines(), item == 3 ? QStringList{rightAnswer} : originalRule(item));
         QCOMPARE(memo->visualLineCount(), memo->lines().size());
@@ -683,8 +734,7 @@ void Form1Test::rulesLaidOutAheadForScreenReader()
 void Form1Test::everyMemoLineVisible()
 {
     check();
-    for (int memo = 1; memo <= 20; ++memo) {
-        auto *m = control<vcl::TMemo>(u"Memo%1"_s.arg(memo));
+    for (vcl::TMemo *m : form->findChildren<vcl::TMemo *>()) {
         const QString where = m->objectName();
         QVERIFY2(m->isVisible(), qPrintable(where));
         QCOMPARE(m->visualLineCount(), m->lines().size());
@@ -698,9 +748,7 @@ void Form1Test::everyMemoLineVisible()
 void Form1Test::captionsFit()
 {
     check();
-    const auto boxes = form->findChildren<QCheckBox *>();
-    QCOMPARE(boxes.size(), 10);
-    for (QCheckBox *box : boxes)
+    for (QCheckBox *box : form->findChildren<QCheckBox *>())
         QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
     auto *button = control<QPushButton>(u"Button1"_s);
     QVERIFY(button->sizeHint().width() <= button->width());

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/flatcombobox.h>
 #include "form1.h"
+#include "handoffrecorder.h"
 
 #include <support/application.h>
 #include <support/controls.h>
-#include <support/handoffrecorder.h>
 #include <support/testmain.h>
 
 #include <QDir>
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<QTemporaryDir> root;
     QString bin, work, records;
     std::unique_ptr<TForm1> form;
-    support::HandOffLog log;
+    handofftest::HandOffLog log;
 };
 
 void ExerciseStartTest::initTestCase()
@@ -111,7 +111,7 @@ void ExerciseStartTest::init()
     log = {};
     form = std::make_unique<TForm1>();
     // The real start; the end of the launcher is only recorded.
-    form->setExerciseStart(std::make_unique<support::HandOffRecorder>(log, support::HandOffRecorder::CarriedOut::Start));
+    form->setExerciseStart(std::make_unique<handofftest::HandOffRecorder>(log, handofftest::HandOffRecorder::CarriedOut::Start));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QApplication::setActiveWindow(form.get());
@@ -142,14 +142,14 @@ void ExerciseStartTest::failedStartAndRetry_data()
 {
     QTest::addColumn<OnPath>("onPath");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no drill.exe") << OnPath::Nothing << u"Праграма \"drill.exe\" не знойдзена."_s;
+    QTest::newRow("no drill.exe") << OnPath::Nothing << u"Праграма «drill.exe» не знойдзена."_s;
     QTest::newRow("Windows program, no Wine")
         << OnPath::WindowsProgramOnly
-        << u"Праграма \"drill.exe\" створана для Windows; каб яе запусціць, усталюйце Wine."_s;
+        << u"Праграма «drill.exe» створана для Windows; каб яе запусціць, усталюйце Wine."_s;
     // The reason in parentheses ends the text: ")" sorts below the full
     // stop, so none is appended.
     QTest::newRow("the system refuses")
-        << OnPath::ProgramTheSystemRefuses << u"Не ўдалося запусціць праграму \"drill.exe\" (Exec format error)"_s;
+        << OnPath::ProgramTheSystemRefuses << u"Не ўдалося запусціць праграму «drill.exe» (Exec format error)"_s;
 }
 
 void ExerciseStartTest::failedStartAndRetry()

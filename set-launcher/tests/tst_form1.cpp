@@ -2,10 +2,10 @@
 #include <vcl/flatcombobox.h>
 #include <vcl/flatlabel.h>
 #include "form1.h"
+#include "handoffrecorder.h"
 
 #include <support/application.h>
 #include <support/controls.h>
-#include <support/handoffrecorder.h>
 #include <support/testmain.h>
 
 #include <QAbstractItemView>
@@ -18,8 +18,8 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using support::HandOffRecorder;
-using support::handOffFile;
+using handofftest::HandOffRecorder;
+using handofftest::handOffFile;
 
 namespace {
 
@@ -48,7 +48,6 @@ private Q_SLOTS:
     void failureShowsBoxAndRetrySucceeds();
     void noSecondPickWhileErrorBoxIsUp_data();
     void noSecondPickWhileErrorBoxIsUp();
-    // Ends the application: keep it last.
     void nothingReachesHandlerAfterHandOff();
 
 private:
@@ -60,7 +59,7 @@ private:
     QString startFolder;
     std::unique_ptr<QTemporaryDir> workFolder;
     std::unique_ptr<TForm1> form;
-    support::HandOffLog log;
+    handofftest::HandOffLog log;
 };
 
 void Form1Test::init()
@@ -300,6 +299,7 @@ void Form1Test::noSecondPickWhileErrorBoxIsUp()
 // terminated application drops.
 void Form1Test::nothingReachesHandlerAfterHandOff()
 {
+    SUPPORT_IN_OWN_PROCESS();
     form->setExerciseStart(std::make_unique<HandOffRecorder>(log, HandOffRecorder::CarriedOut::End));
     combo()->lineEdit()->selectAll();
     for (const QString &key : {u"4"_s, u"6"_s}) {

@@ -13,7 +13,23 @@ namespace support {
 // and runs its test functions.
 int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest);
 
+// For a test function that ends the application or leaves other state of the
+// whole process behind: runs the current test function (with its current data
+// row) alone in a fresh copy of this test executable, so that the functions
+// after it find the process as every function does. In that copy it returns
+// true and the function goes on; here it waits for the copy, fails the
+// function with the copy's output when the copy failed, and returns false.
+bool inOwnProcess();
+
 } // namespace support
+
+// Goes on in the current test function only in its own process (see
+// support::inOwnProcess); returns from it everywhere else.
+#define SUPPORT_IN_OWN_PROCESS()          \
+    do {                                  \
+        if (!support::inOwnProcess())     \
+            return;                       \
+    } while (false)
 
 // The main() of an in-process test of the class TestClass.
 #define SUPPORT_TEST_MAIN(TestClass)                                                        \

@@ -4,7 +4,8 @@
 // Designer's view of the layer's widgets: each has the real class's name and
 // its properties, in the same order, and keeps every value exactly as loaded
 // (the real combo box, for one, would select its first item once the items
-// are in, and Designer would save that). Keep them in step with vcl/.
+// are in, and Designer would save that). The test vcl.designer-standins holds
+// them to vcl/: a property or signal the layer adds fails it until it is here.
 
 #include <QComboBox>
 #include <QLabel>
@@ -50,6 +51,7 @@ class TMemo : public QPlainTextEdit
     Q_OBJECT
     Q_PROPERTY(Color color READ color WRITE setColor)
     Q_PROPERTY(QStringList lines READ lines WRITE setLines)
+    Q_PROPERTY(bool tabStop READ tabStop WRITE setTabStop)
 
 public:
     enum Color { clWindow, clBtnFace };
@@ -68,10 +70,13 @@ public:
         m_lines = lines;
         setPlainText(lines.join(QLatin1Char('\n')));
     }
+    bool tabStop() const { return m_tabStop; }
+    void setTabStop(bool on) { m_tabStop = on; }
 
 private:
     Color m_color = clWindow;
     QStringList m_lines;
+    bool m_tabStop = true;
 };
 
 class TmxFlatComboBox : public QComboBox
@@ -103,9 +108,6 @@ public:
     void setBorderColor(Color color) { m_borderColor = color; }
     bool activate() const { return m_activate; }
     void setActivate(bool on) { m_activate = on; }
-
-Q_SIGNALS:
-    void changed();
 
 private:
     int m_itemIndex = -1;
@@ -140,7 +142,7 @@ public:
 } // namespace vcl
 
 // The windows' own class: Designer opens a form only as the class its
-// description names. Its event handlers are in the description.
+// description names. Its event handlers are connected in its code.
 class TForm1 : public vcl::TForm
 {
     Q_OBJECT

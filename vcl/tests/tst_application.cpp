@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/application.h>
+#include <vcl/button.h>
 #include <vcl/exception.h>
 #include <vcl/fonts.h>
 #include <vcl/icons.h>
@@ -14,8 +15,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,15 +31,15 @@ class ApplicationTest : public QObject
 private Q_SLOTS:
     void messageText_data();
     void messageText();
-    void handlerExceptionShowsBoxAndLoopGoesOn();
+    void buttonHandlerErrorShowsBoxAndLoopGoesOn();
     void wrapperReportsHandlerErrors();
     void noHandlerWhileErrorBoxIsUp();
+    void escapedErrorEndsProgramCleanly();
     void errorBoxHasDescriptorsAtTheLimit();
     void classicFontHasOriginalMetrics();
     void fontFollowsScreenScale();
     void pixelArtIconStaysSharp_data();
     void pixelArtIconStaysSharp();
-    // Terminates the application: keep it last.
     void noHandlerAfterTerminate();
 };
 
@@ -63,18 +64,19 @@ void ApplicationTest::messageText()
     QCOMPARE(vcl::exceptionMessageText(message), shown);
 }
 
-// An exception thrown by a click handler is reported in the real error box,
-// captioned with the application title, and the event loop goes on
-// afterwards.
-void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
+// An exception thrown by a button's click handler stays in the layer's
+// handler wrapper: it is reported in the real error box, captioned with the
+// application title, and the event loop goes on afterwards.
+void ApplicationTest::buttonHandlerErrorShowsBoxAndLoopGoesOn()
 {
     auto *app = support::application();
     app->setTitle(u"Карэкцыйныя наборы"_s);
 
     QWidget window;
-    QPushButton button(u"Go"_s, &window);
+    vcl::TButton button(&window);
+    button.setText(u"Go"_s);
     int clicks = 0;
-    connect(&button, &QPushButton::clicked, &window, [&clicks] {
+    button.setOnClick([&clicks] {
         ++clicks;
         throw vcl::Exception(u"File access denied"_s);
     });
@@ -103,6 +105,7 @@ void ApplicationTest::handlerExceptionShowsBoxAndLoopGoesOn()
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
     QCOMPARE(boxes.take().size(), 1);
+    QVERIFY(!app->isTerminated());
 }
 
 // What a handler throws stays in the wrapper: the application object reports
@@ -149,6 +152,39 @@ void ApplicationTest::noHandlerWhileErrorBoxIsUp()
     QCOMPARE(app->takeErrorTexts().size(), 1);
 }
 
+// The last resort for an error that escaped into Qt's event delivery opens no
+// box there: it ends the event loop with exit code 1 and no handler runs any
+// more; the box comes once the loop has ended, and answers the keyboard.
+void ApplicationTest::escapedErrorEndsProgramCleanly()
+{
+    SUPPORT_IN_OWN_PROCESS();
+    auto *app = support::application();
+    int runs = 0;
+    bool shownDuringLoop = false;
+    QTimer::singleShot(0, app, [&] {
+        app->EndAfterEscapedError(std::make_exception_ptr(vcl::Exception(u"Disk full"_s)));
+        vcl::callEventHandler([&runs] { ++runs; });
+        shownDuringLoop = QApplication::activeModalWidget() != nullptr;
+    });
+    bool closedByKey = false;
+    support::RealErrorBoxes boxes([&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Escape);
+        closedByKey = box->isHidden();
+    });
+    QTest::ignoreMessage(QtCriticalMsg, "Disk full.");
+    QCOMPARE(app->Run(), 1);
+    QVERIFY(app->isTerminated());
+    QVERIFY(!shownDuringLoop);
+    QCOMPARE(runs, 0);
+    const QList<support::ErrorBox> shown = boxes.take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).text, u"Disk full."_s);
+    QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+    QVERIFY(closedByKey);
+}
+
 // A process that has run out of descriptors still gets its error box: the
 // reserve taken at start-up is released while the box is up, and taken
 // again afterwards.
@@ -183,6 +219,7 @@ void ApplicationTest::errorBoxHasDescriptorsAtTheLimit()
 // After a terminate no handler runs, whatever route calls it.
 void ApplicationTest::noHandlerAfterTerminate()
 {
+    SUPPORT_IN_OWN_PROCESS();
     auto *app = support::application();
     int runs = 0;
     vcl::callEventHandler([&runs] { ++runs; });

@@ -89,7 +89,7 @@ void FlatControlsTest::init()
     other = new QLineEdit(window.get());
     other->setGeometry(0, 40, 60, 20);
     changes.clear();
-    connect(combo, &vcl::TmxFlatComboBox::changed, this, [this] { changes << combo->currentText(); });
+    combo->setOnChange([this] { changes << combo->currentText(); });
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QApplication::setActiveWindow(window.get());

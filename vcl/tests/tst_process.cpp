@@ -42,6 +42,7 @@ private Q_SLOTS:
     void softDescriptorLimitRaised();
     void tooFewDescriptorsRefused();
     void reserveFreedForErrorBox();
+    void noSharedMemoryImages_data();
     void noSharedMemoryImages();
 };
 
@@ -112,13 +113,28 @@ void ProcessTest::reserveFreedForErrorBox()
     QCOMPARE(result, 0);
 }
 
+// Qt's X11 plugin is told to draw without shared-memory images; a value the
+// user set stays as it is. The child starts from the environment the row
+// names, whatever the test's own environment holds.
+void ProcessTest::noSharedMemoryImages_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("not set") << QByteArray() << QByteArray("1");
+    QTest::newRow("set by the user") << QByteArray("0") << QByteArray("0");
+}
+
 void ProcessTest::noSharedMemoryImages()
 {
-    const int result = inChild([] {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const int result = inChild([&] {
+        if (before.isNull() ? ::unsetenv("QT_XCB_NO_MITSHM") != 0 : ::setenv("QT_XCB_NO_MITSHM", before, 1) != 0)
+            return childSetupFailed;
         if (!vcl::prepareProcess("test"))
             return childSetupFailed;
         const char *value = std::getenv("QT_XCB_NO_MITSHM");
-        return value && *value ? 0 : 1;
+        return value && after == value ? 0 : 1;
     });
     QCOMPARE(result, 0);
 }

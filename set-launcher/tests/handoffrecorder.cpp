@@ -9,7 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace support {
+namespace handofftest {
 
 namespace {
 
@@ -73,4 +73,4 @@ void HandOffRecorder::endLauncher()
         ExerciseStart::endLauncher();
 }
 
-} // namespace support
+} // namespace handofftest

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace support {
+namespace handofftest {
 
 // The bytes of "1.txt" in the current folder, or "<no file>".
 QByteArray handOffFile();
@@ -46,4 +46,4 @@ private:
     CarriedOut m_carriedOut;
 };
 
-} // namespace support
+} // namespace handofftest
