@@ -32,7 +32,7 @@ mkdir "$work/class"
 pid=$!
 id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
 wait_for_size "$id" "401 617" >/dev/null || fail "the window is not at its starting size"
-xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+activate "$id" || fail "the test window did not take the focus"
 
 # Box N sits at 312, 40 + 56 (N - 1) in the question panel, the button at
 # 8, 584; result N at 8, 24 + 56 (N - 1) in the results panel at 408, 0,
@@ -80,10 +80,13 @@ xdotool keydown Return
 sleep 1
 xdotool keyup Return
 wait_for_starts 3 || fail "Enter on result 8 did not start drill.exe"
+wait_for_standins || fail "the stand-ins did not end"
+[ "$(drill_starts)" = 3 ] || fail "Enter held on result 8 started drill.exe $(($(drill_starts) - 2)) times"
 
 # A last start: whatever an earlier activation started twice shows by now.
 double_click_result 10
 wait_for_starts 4 || fail "a double click on result 10 did not start drill.exe"
+wait_for_standins || fail "the stand-ins did not end"
 expected="$here 340d0a
 $here 370d0a
 $here 330d0a
@@ -93,20 +96,17 @@ $(records)
 not:
 $expected"
 
-# other_window: the id of a window of the test besides its main window.
+# other_window: the id of a window captioned as the test besides its main
+# window.
 other_window() {
     xdotool search --onlyvisible --name "^Тэст па пунктуацыі\$" 2>/dev/null | grep -vx "$id" | head -n 1
 }
 
 rm "$here/1.txt" && mkdir "$here/1.txt"
 double_click_result 2
-box=
-for _ in $(seq 100); do
-    box=$(other_window)
-    [ -n "$box" ] && break
-    sleep 0.1
-done
-[ -n "$box" ] || fail "no error box captioned \"Тэст па пунктуацыі\" after a failed hand-off"
+wait_for_popup "$id" punctest >/dev/null || fail "no error box after a failed hand-off"
+box=$(other_window)
+[ -n "$box" ] || fail "the error box is not captioned \"Тэст па пунктуацыі\""
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 for _ in $(seq 100); do
     [ -z "$(other_window)" ] && break
@@ -117,6 +117,7 @@ kill -0 "$pid" 2>/dev/null || fail "the test ended after a failed hand-off"
 rmdir "$here/1.txt"
 double_click_result 3
 wait_for_starts 5 || fail "a double click on result 3 did not start drill.exe after the failed hand-off"
+wait_for_standins || fail "the stand-ins did not end"
 [ "$(records | tail -n 1)" = "$here 310d0a" ] || fail "the start after the failed hand-off found $(records | tail -n 1)"
 [ "$(drill_starts)" = 5 ] || fail "drill.exe started $(drill_starts) times, not 5"
 

@@ -74,21 +74,15 @@ else
     same_as_reference "after checking"
     # Result 2 names a set: the pointer resting on it brings its tooltip.
     xdotool mousemove --window "$id" $((408 + 8 + 175)) $((24 + 56 + 20))
-    tooltip=
-    for _ in $(seq 100); do
-        tooltip=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$id" | head -n 1)
-        [ -n "$tooltip" ] && break
-        sleep 0.1
-    done
-    [ -n "$tooltip" ] || fail "no tooltip over result 2"
+    wait_for_popup "$id" punctest 10 >/dev/null || fail "no tooltip over result 2"
     # The pointer goes back to the button; the tooltip goes.
     xdotool mousemove --window "$id" $((8 + 188)) $((584 + 12))
+    popups() { xdotool search --onlyvisible --classname punctest 2>/dev/null | grep -vx "$id"; }
     for _ in $(seq 100); do
-        tooltip=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$id")
-        [ -z "$tooltip" ] && break
+        [ -z "$(popups)" ] && break
         sleep 0.1
     done
-    [ -z "$tooltip" ] || fail "the tooltip stays after the pointer went"
+    [ -z "$(popups)" ] || fail "the tooltip stays after the pointer went"
     same_as_reference "after the pointer rested on result 2 and went"
 fi
 
