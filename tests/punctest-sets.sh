@@ -13,7 +13,9 @@
 #  - with a folder named "1.txt" in the way, a double click shows an error
 #    box captioned with the test's title, starts nothing and keeps the test
 #    open; once the box is answered and the folder gone, the set starts;
-# and closing the window ends the test with exit code 0.
+# and closing the window ends the test with exit code 0. Under a file-size
+# limit of one byte, a double click on a result shows an error box instead of
+# the limit's signal ending the test.
 #
 #   tests/punctest-sets.sh PUNCTEST      (through tests/with-x.sh)
 set -uo pipefail
@@ -28,18 +30,38 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 install_drill_standin "$work"
 mkdir "$work/class"
 
-(cd "$work/class" && exec "$punctest") &
-pid=$!
-id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
-wait_for_size "$id" "401 617" >/dev/null || fail "the window is not at its starting size"
-activate "$id" || fail "the test window did not take the focus"
+# start FOLDER [PRLIMIT_OPTION...]: starts the test there (under those
+# limits) and sets pid and id.
+start() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec prlimit "$@" "$punctest") &
+    pid=$!
+    id=$(wait_for_window "Тэст па пунктуацыі") || fail "the test window did not appear"
+    wait_for_size "$id" "401 617" >/dev/null || fail "the window is not at its starting size"
+    activate "$id" || fail "the test window did not take the focus"
+}
 
 # Box N sits at 312, 40 + 56 (N - 1) in the question panel, the button at
 # 8, 584; result N at 8, 24 + 56 (N - 1) in the results panel at 408, 0,
 # 350 pixels wide.
+check_answers() {
+    local size
+    click_at "$id" $((8 + 188)) $((584 + 12))
+    size=$(wait_for_size "$id" "769 617") || fail "checking did not widen the window (client area $size)"
+}
+
+# close_test: closes the window; the test ends with 0.
+close_test() {
+    xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+    wait_for_exit "$pid" 10 || fail "punctest did not end after its window was closed"
+    pid=
+    [ "$EXIT_CODE" = 0 ] || fail "punctest ended with exit code $EXIT_CODE"
+}
+
+start "$work/class"
 click_at "$id" $((312 + 8)) $((40 + 8))
-click_at "$id" $((8 + 188)) $((584 + 12))
-size=$(wait_for_size "$id" "769 617") || fail "checking did not widen the window (client area $size)"
+check_answers
 
 double_click_result() {
     xdotool mousemove --window "$id" $((408 + 8 + 175)) $((24 + 56 * ($1 - 1) + 20)) \
@@ -121,8 +143,23 @@ wait_for_standins || fail "the stand-ins did not end"
 [ "$(records | tail -n 1)" = "$here 310d0a" ] || fail "the start after the failed hand-off found $(records | tail -n 1)"
 [ "$(drill_starts)" = 5 ] || fail "drill.exe started $(drill_starts) times, not 5"
 
-xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
-wait_for_exit "$pid" 10 || fail "punctest did not end after its window was closed"
-pid=
-[ "$EXIT_CODE" = 0 ] || fail "punctest ended with exit code $EXIT_CODE"
+close_test
+
+mkdir "$work/limited"
+start "$work/limited" --fsize=1:1
+check_answers
+double_click_result 2
+if ! wait_for_popup "$id" punctest >/dev/null; then
+    kill -0 "$pid" 2>/dev/null || fail "punctest died under a file-size limit"
+    fail "no error box under a file-size limit"
+fi
+[ -n "$(other_window)" ] || fail "the error box under a file-size limit is not captioned \"Тэст па пунктуацыі\""
+wait_for_standins || fail "the stand-ins did not end"
+[ "$(drill_starts)" = 5 ] || fail "drill.exe was started under a file-size limit"
+xdotool windowactivate --sync "$(other_window)" key --clearmodifiers Return
+for _ in $(seq 100); do
+    [ -z "$(other_window)" ] && break
+    sleep 0.1
+done
+close_test
 echo "punctest sets: ok"
