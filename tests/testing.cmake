@@ -3,8 +3,9 @@
 #
 #   unit     in-process Qt Test executables on Qt's offscreen platform
 #   window   the real programs in real windows on a virtual display (Xvfb
-#            with openbox), driven with xdotool and pictured with import;
-#            also started without a display and with command-line options
+#            with openbox), driven with xdotool, pictured with import and
+#            held to a picture with compare; also started without a display
+#            and with command-line options
 #   a11y     the real programs as a screen reader sees them over AT-SPI,
 #            read by a Python client on a private D-Bus session, and as Orca
 #            reads them
