@@ -2,6 +2,16 @@
 #pragma once
 
 #include <vcl/exception.h>
+#include <vcl/startwatch.h>
+#include <vcl/winexec.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QObject;
 
 // A start of the exercise program that did not happen; the application
 // object reports it, and the launcher stays open for another pick.
@@ -17,14 +27,47 @@ public:
 class ExerciseStart
 {
 public:
+    // How long a start is watched before it counts as taken. Wine gives up
+    // on a program it cannot load within well under a second; three seconds
+    // leave room for a slow, busy school PC, while a Wine folder that Wine
+    // first has to set up (ten seconds and more) is beyond any short watch.
+    static constexpr std::chrono::milliseconds defaultWatchTime{3000};
+
+    explicit ExerciseStart(std::chrono::milliseconds watchTime = defaultWatchTime,
+                           QByteArray wineFolder = vcl::debianWineFolder);
     virtual ~ExerciseStart() = default;
 
-    // Starts "drill.exe" hidden, without waiting for it: a Linux program
-    // directly, a Windows program through Wine. Throws EExerciseStart when no
-    // program counts as "drill.exe", when it is a Windows program and Wine is
-    // missing, or when the system refuses to start it.
+    // Starts "drill.exe" hidden: a Linux program directly, a Windows program
+    // through Wine. Throws EExerciseStart, with the windows as they are, when
+    // no program counts as "drill.exe", when it is a Windows program and
+    // Wine (or its 32-bit part, for a 32-bit program) is missing, or when the
+    // system refuses to start it. Once started, the application's windows
+    // are hidden at once and the start is watched, with no handler running:
+    // returns, the windows still hidden, when the start has taken; when the
+    // program ended at once with an error or a signal, shows the windows
+    // again and throws EExerciseStart telling how it ended.
     virtual void startExercise();
     // Ends the launcher with exit code 0 through the application's orderly
     // shutdown; no further input reaches a handler.
     virtual void endLauncher();
+
+    // A start without waiting, for a program that stays open: starts
+    // "drill.exe" as startExercise does and returns the watch of the
+    // started program, parented to parent (see vcl::StartWatch), or none
+    // when even the watch could not be made (the start counts as taken).
+    // Throws EExerciseStart for a start that failed before the program ran;
+    // nothing after a successful start throws.
+    struct Started
+    {
+        std::unique_ptr<vcl::StartWatch> watch;
+        bool throughWine = false;
+    };
+    Started start(QObject *parent = nullptr) const;
+
+    // The text for a start that did not take, as the watch saw it end.
+    static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine);
+
+private:
+    std::chrono::milliseconds m_watchTime;
+    QByteArray m_wineFolder;
 };

@@ -103,8 +103,8 @@ void TApplication::Terminate(int exitCode)
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     // After a terminate, input no longer reaches any handler: the program is on
-    // its way out.
-    if (m_terminated) {
+    // its way out. Nor while handlers are held.
+    if (m_terminated || m_held) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
