@@ -28,10 +28,14 @@ class ExerciseStart
 {
 public:
     // How long a start is watched before it counts as taken. Wine gives up
-    // on a program it cannot load within well under a second; three seconds
-    // leave room for a slow, busy school PC, while a Wine folder that Wine
-    // first has to set up (ten seconds and more) is beyond any short watch.
-    static constexpr std::chrono::milliseconds defaultWatchTime{3000};
+    // on a program it cannot load within 0.02-0.6 s on an idle PC, but when
+    // its server is not running yet (the usual case: no other Windows
+    // program open) a busy PC took 3-3.6 s for the same failure; the longest
+    // watch there is to reach it. A started program that works is not kept
+    // waiting: the watch only keeps the hidden launcher process alive, and a
+    // Wine folder that Wine first has to set up (10-13 s) is beyond any short
+    // watch.
+    static constexpr std::chrono::milliseconds defaultWatchTime{5000};
 
     explicit ExerciseStart(std::chrono::milliseconds watchTime = defaultWatchTime,
                            QByteArray wineFolder = vcl::debianWineFolder);

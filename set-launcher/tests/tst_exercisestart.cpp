@@ -8,11 +8,15 @@
 #include <support/testmain.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <memory>
 
@@ -128,6 +132,8 @@ private Q_SLOTS:
     void failedStartAndRetry();
     void startOutcomes_data();
     void startOutcomes();
+    void longTextWrapsInsideBox_data();
+    void longTextWrapsInsideBox();
 
 private:
     vcl::TmxFlatComboBox *combo() const { return support::control<vcl::TmxFlatComboBox>(form.get(), u"mxFlatComboBox1"_s); }
@@ -332,6 +338,48 @@ void ExerciseStartTest::startOutcomes()
     go.close();
     const QString pid = startRecords().constFirst().mid(6);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(u"/proc/"_s + pid), 10000);
+}
+
+void ExerciseStartTest::longTextWrapsInsideBox_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Wine's code 53 with the remedy")
+        << ExerciseStart::failureText(vcl::StartWatch::Outcome::Exited, 53, true);
+    QTest::newRow("a Linux program killed")
+        << ExerciseStart::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
+}
+
+// The real error box breaks a long text into lines inside itself: every word
+// is shown whole, on the screen.
+void ExerciseStartTest::longTextWrapsInsideBox()
+{
+    QFETCH(QString, message);
+    QRect screen, box, label;
+    int neededHeight = 0, widestWord = 0;
+    support::RealErrorBoxes boxes([&] {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        auto *text = shown->findChild<QLabel *>(u"qt_msgbox_label"_s);
+        QVERIFY(text);
+        screen = shown->screen()->availableGeometry();
+        box = shown->frameGeometry();
+        label = QRect(text->mapTo(shown, QPoint(0, 0)), text->size());
+        neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+        if (!text->wordWrap())
+            neededHeight = text->sizeHint().width() <= text->width() ? neededHeight : INT_MAX;
+        for (const QString &word : text->text().split(u' '))
+            widestWord = qMax(widestWord, text->fontMetrics().horizontalAdvance(word));
+    });
+    support::application()->HandleException(std::make_exception_ptr(EExerciseStart(message)));
+    const QList<support::ErrorBox> shown = boxes.take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).text, vcl::exceptionMessageText(message));
+    QVERIFY2(screen.contains(QRect(QPoint(0, 0), box.size()).translated(screen.topLeft())),
+             qPrintable(u"box %1x%2 on a screen of %3x%4"_s.arg(box.width()).arg(box.height())
+                            .arg(screen.width()).arg(screen.height())));
+    QVERIFY(QRect(QPoint(0, 0), shown.at(0).size).contains(label));
+    QVERIFY2(label.height() >= neededHeight, qPrintable(u"%1 < %2"_s.arg(label.height()).arg(neededHeight)));
+    QVERIFY(widestWord <= label.width());
 }
 
 SUPPORT_TEST_MAIN(ExerciseStartTest)
