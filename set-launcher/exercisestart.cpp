@@ -20,7 +20,7 @@ ExerciseStart::ExerciseStart(std::chrono::milliseconds watchTime, QByteArray win
 {
 }
 
-ExerciseStart::Started ExerciseStart::start(QObject *parent) const
+ExerciseStart::Started ExerciseStart::start() const
 {
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, m_wineFolder);
     switch (result.outcome) {
@@ -41,7 +41,7 @@ ExerciseStart::Started ExerciseStart::start(QObject *parent) const
     Started started;
     started.throughWine = result.throughWine;
     try {
-        started.watch = std::make_unique<vcl::StartWatch>(result.pid, m_watchTime, parent);
+        started.watch = std::make_unique<vcl::StartWatch>(result.pid, m_watchTime);
     } catch (const std::bad_alloc &) {
     }
     return started;

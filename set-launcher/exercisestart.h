@@ -11,8 +11,6 @@
 #include <chrono>
 #include <memory>
 
-class QObject;
-
 // A start of the exercise program that did not happen; the application
 // object reports it, and the launcher stays open for another pick.
 class EExerciseStart : public vcl::Exception
@@ -57,16 +55,20 @@ public:
 
     // A start without waiting, for a program that stays open: starts
     // "drill.exe" as startExercise does and returns the watch of the
-    // started program, parented to parent (see vcl::StartWatch), or none
+    // started program (see vcl::StartWatch), owned by the caller, or none
     // when even the watch could not be made (the start counts as taken).
     // Throws EExerciseStart for a start that failed before the program ran;
-    // nothing after a successful start throws.
+    // nothing after a successful start throws. A window that stays open
+    // keeps the watch (or hands it to a parent with release()), reports
+    // failureText() when decided() brings a start that did not take, and
+    // may delete the watch then: the program is still collected when it
+    // ends.
     struct Started
     {
         std::unique_ptr<vcl::StartWatch> watch;
         bool throughWine = false;
     };
-    Started start(QObject *parent = nullptr) const;
+    Started start() const;
 
     // The text for a start that did not take, as the watch saw it end.
     static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine);
