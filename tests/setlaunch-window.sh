@@ -186,7 +186,7 @@ expect_handoff "$work/odd" 310d0a "a pick with drill.exe in a PATH folder whose 
 rm -f "$work/records"/start.*
 mv "$odd/drill.exe" "$work/drill.exe"
 # It ends once the test has seen the window go (within the launcher's watch).
-printf '#!/bin/sh\n: >"$DRILL_RECORDS/start.$$"\nwhile [ ! -e "$DRILL_RECORDS/go" ]; do sleep 0.05; done\nexit 3\n' \
+printf '#!/bin/sh\n: >"$DRILL_RECORDS/start.$$"\nwhile [ ! -e "$DRILL_RECORDS/go" ] && [ -d "$DRILL_RECORDS" ]; do sleep 0.05; done\nexit 3\n' \
     >"$work/bin/drill.exe"
 chmod +x "$work/bin/drill.exe"
 mkdir "$work/ends"

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <chrono>
@@ -90,11 +91,12 @@ QByteArray standIn(const QByteArray &then)
         + then + "\n";
 }
 
-// Runs until the test puts "go" into the records folder, then ends with the
-// code.
+// Runs until the test puts "go" into the records folder (or the folder is
+// gone with a test that failed), then ends with the code.
 QByteArray untilGo(int code)
 {
-    return "while [ ! -e \"$DRILL_RECORDS/go\" ]; do /bin/sleep 0.05; done; exit " + QByteArray::number(code);
+    return "while [ ! -e \"$DRILL_RECORDS/go\" ] && [ -d \"$DRILL_RECORDS\" ]; do /bin/sleep 0.05; done; exit "
+        + QByteArray::number(code);
 }
 
 // The real start, with a watch of the test's length and Wine's folder, and
@@ -132,6 +134,7 @@ private Q_SLOTS:
     void failedStartAndRetry();
     void startOutcomes_data();
     void startOutcomes();
+    void noInputWhileWatching();
     void longTextWrapsInsideBox_data();
     void longTextWrapsInsideBox();
 
@@ -338,6 +341,31 @@ void ExerciseStartTest::startOutcomes()
     go.close();
     const QString pid = startRecords().constFirst().mid(6);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(u"/proc/"_s + pid), 10000);
+}
+
+// While the start is watched, with the window hidden, keys that still reach
+// the field (typed ahead, or sent to it) neither pick nor edit: one start,
+// one box, and the field as the pick left it.
+void ExerciseStartTest::noInputWhileWatching()
+{
+    QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), standIn(untilGo(3)), runnable));
+    int ends = 0;
+    form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(5000), vcl::debianWineFolder));
+    bool keysSent = false;
+    QTimer::singleShot(100, combo(), [&] {
+        QVERIFY(!form->isVisible());
+        QTest::keyClick(combo(), Qt::Key_Down);
+        QTest::keyClick(combo(), Qt::Key_5);
+        keysSent = true;
+        QFile go(QDir(records).filePath(u"go"_s));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    });
+    QCOMPARE(pickNext(), QStringList{u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s});
+    QVERIFY(keysSent);
+    QCOMPARE(startRecords().size(), 1);
+    QCOMPARE(ends, 0);
+    QCOMPARE(combo()->currentText(), u"№1"_s);
+    QCOMPARE(support::handOffFile(), QByteArray("1\r\n"));
 }
 
 void ExerciseStartTest::longTextWrapsInsideBox_data()

@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Starts "sh -c script" as a child of this process, with $GO naming a file
-// the script may wait for; 0 when it could not be started.
+// the script may wait for (as long as its folder is there); 0 when it could
+// not be started.
 pid_t startShell(const QByteArray &script, const QByteArray &go)
 {
     qputenv("GO", go);
@@ -78,7 +79,7 @@ void StartWatchTest::outcomes_data()
     QTest::addColumn<vcl::StartWatch::Outcome>("outcome");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("taken");
-    const QByteArray waitForGo = "while [ ! -e \"$GO\" ]; do /bin/sleep 0.05; done; ";
+    const QByteArray waitForGo = "while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done; ";
     QTest::newRow("ends at once with 0") << QByteArray("exit 0") << vcl::StartWatch::Outcome::Exited << 0 << true;
     QTest::newRow("ends at once with 53") << QByteArray("exit 53") << vcl::StartWatch::Outcome::Exited << 53 << false;
     QTest::newRow("killed by a signal") << QByteArray("kill -KILL $$") << vcl::StartWatch::Outcome::Killed << 9 << false;
@@ -117,7 +118,7 @@ void StartWatchTest::outcomes()
 // collected when it ends.
 void StartWatchTest::noProcessDescriptorLeft()
 {
-    const pid_t pid = startShell("while [ ! -e \"$GO\" ]; do /bin/sleep 0.05; done; exit 3", QFile::encodeName(go));
+    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done; exit 3", QFile::encodeName(go));
     QVERIFY(pid > 0);
     rlimit limit{};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
@@ -143,7 +144,7 @@ void StartWatchTest::noProcessDescriptorLeft()
 // runs on: it is collected all the same when it ends.
 void StartWatchTest::deletedWhileRunning()
 {
-    const pid_t pid = startShell("while [ ! -e \"$GO\" ]; do /bin/sleep 0.05; done", QFile::encodeName(go));
+    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done", QFile::encodeName(go));
     QVERIFY(pid > 0);
     auto watch = std::make_unique<vcl::StartWatch>(pid, 100ms);
     QSignalSpy decided(watch.get(), &vcl::StartWatch::decided);
