@@ -15,9 +15,10 @@
  * Then it either closes the program the way a user closing the window would
  * (WM_DELETE_WINDOW, after --hold ms; killed if it has not ended within 5 s)
  * or, with --pick, types keys into the window and measures the hand-off: from
- * the press of the last key to both the program having ended and the stand-in
- * drill.exe having started (the time drill.exe writes to the --drill-stamp
- * file).
+ * the press of the last key to both the program's window having gone (its
+ * top-level window unmapped on the root window) and the stand-in drill.exe
+ * having started (the time drill.exe writes to the --drill-stamp file); it
+ * also takes the moment the program itself ended.
  *
  *   startup-probe [--hold MS] [--settle MS] [--timeout S] [--chdir DIR]
  *                 [--pick KEY]... [--drill-stamp FILE] -- PROGRAM [ARG]...
@@ -27,7 +28,7 @@
  *
  * Prints one line of key=value pairs:
  *   startup_ms peak_rss_kb cpu_ms exit [killed]
- *   with --pick also: handoff_ms gone_ms drill_ms
+ *   with --pick also: handoff_ms window_ms drill_ms ended_ms
  * Exits 0 when everything asked for was measured, 1 otherwise (with a line on
  * stderr saying what was missing).
  */
@@ -59,6 +60,8 @@ static Atom atom_net_wm_pid, atom_wm_protocols, atom_wm_delete_window;
 static pid_t child;
 static int child_fd = -1; /* pidfd: readable once the child has ended */
 static double child_gone_ms = -1;
+static Window top_window = None; /* the program's window, or its frame, on the root window */
+static double window_gone_ms = -1;
 
 static double now_ms(void)
 {
@@ -145,6 +148,7 @@ static Window wait_for_map(double deadline, double *mapped_at)
             const Window w = find_child_window(ev.xmap.window, 3);
             if (w != None) {
                 *mapped_at = at;
+                top_window = ev.xmap.window;
                 return w;
             }
         }
@@ -179,6 +183,36 @@ static int wait_for_end(double deadline)
         }
         if (r < 0 && errno != EINTR)
             die("poll failed");
+    }
+}
+
+/* Waits until the program's top-level window has gone from the screen
+ * (unmapped or destroyed) and the program has ended, or the deadline passes;
+ * keeps both moments. Returns whether the program ended. */
+static int wait_for_handoff(double deadline)
+{
+    const int xfd = ConnectionNumber(dpy);
+    for (;;) {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (window_gone_ms < 0
+                && ((ev.type == UnmapNotify && ev.xunmap.event == root && ev.xunmap.window == top_window)
+                    || (ev.type == DestroyNotify && ev.xdestroywindow.event == root
+                        && ev.xdestroywindow.window == top_window)))
+                window_gone_ms = now_ms();
+        }
+        if (window_gone_ms >= 0 && child_gone_ms >= 0)
+            return 1;
+        const double left = deadline - now_ms();
+        if (left <= 0)
+            return child_gone_ms >= 0;
+        struct pollfd fds[2] = {{xfd, POLLIN, 0}, {child_fd, POLLIN, 0}};
+        const int nfds = child_gone_ms >= 0 ? 1 : 2;
+        if (poll(fds, nfds, (int)left + 1) < 0 && errno != EINTR)
+            die("poll failed");
+        if (nfds == 2 && fds[1].revents)
+            child_gone_ms = now_ms();
     }
 }
 
@@ -388,7 +422,7 @@ int main(int argc, char **argv)
             sleep_ms(settle);
             key_at = type_key(&parsed[k]);
         }
-        if (!wait_for_end(key_at + timeout * 1e3)) {
+        if (!wait_for_handoff(key_at + timeout * 1e3)) {
             kill(child, SIGKILL);
             killed = 1;
             wait_for_end(now_ms() + 5000);
@@ -419,15 +453,17 @@ int main(int argc, char **argv)
     int ok = !killed;
     if (key_count) {
         const double drill_at = read_stamp(stamp, now_ms() + timeout * 1e3);
-        const double gone = child_gone_ms - key_at;
+        const double ended = child_gone_ms - key_at;
+        /* A window still there when the program ended went with it. */
+        const double window = (window_gone_ms >= 0 ? window_gone_ms : child_gone_ms) - key_at;
         if (drill_at < 0) {
-            printf(" gone_ms=%.1f", gone);
+            printf(" window_ms=%.1f ended_ms=%.1f", window, ended);
             fprintf(stderr, "startup-probe: drill.exe did not start\n");
             ok = 0;
         } else {
             const double drill = drill_at - key_at;
-            printf(" handoff_ms=%.1f gone_ms=%.1f drill_ms=%.1f", drill > gone ? drill : gone, gone,
-                   drill);
+            printf(" handoff_ms=%.1f window_ms=%.1f drill_ms=%.1f ended_ms=%.1f", drill > window ? drill : window,
+                   window, drill, ended);
         }
     }
     printf("\n");

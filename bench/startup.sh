@@ -14,8 +14,10 @@
 #     the window held open 0.5 s to take its first paint in, then closed as a
 #     user closes it;
 # and for setlaunch besides:
-#   - hand-off: from the key press that picks a set to both a stand-in
-#     drill.exe having started and setlaunch having ended.
+#   - hand-off: from the key press that picks a set to both setlaunch's
+#     window having gone and a stand-in drill.exe having started; besides,
+#     when the setlaunch process ended (it watches the start first; the
+#     stand-in ends at once with 0).
 # Prints medians with the range, and whether the goal is met: each program's
 # start-up and peak memory within 1.1x the minimal window's, the hand-off
 # under 20 ms. A benchmark, not a test: it ends 0 whenever it could measure.
@@ -197,10 +199,12 @@ done
 if [ -n "$setlaunch" ]; then
     read -r ho ho_min ho_max < <(stats handoff handoff_ms)
     read -r drill _ _ < <(stats handoff drill_ms)
-    read -r gone _ _ < <(stats handoff gone_ms)
+    read -r window _ _ < <(stats handoff window_ms)
+    read -r ended ended_min ended_max < <(stats handoff ended_ms)
     echo
-    echo "hand-off (key press to drill.exe started and setlaunch ended):" \
-        "median $ho ms [$ho_min-$ho_max]; drill.exe started after $drill ms, setlaunch ended after $gone ms"
+    echo "hand-off (key press to setlaunch's window gone and drill.exe started):" \
+        "median $ho ms [$ho_min-$ho_max]; window gone after $window ms, drill.exe started after $drill ms"
+    echo "setlaunch process ended (after watching the start) after: median $ended ms [$ended_min-$ended_max]"
     if within "$ho" 19.999; then
         verdicts+=("setlaunch hand-off $ho ms: met")
     else

@@ -67,3 +67,19 @@ def stop(process):
     if process.poll() is None:
         process.terminate()
     process.wait(10)
+
+
+def box_text(app, seconds=10):
+    """The message of the program's error box once it is up, or None (also
+    when the program has gone from the bus)."""
+    for _ in range(int(seconds / 0.2)):
+        try:
+            for node in walk(app):
+                if node.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
+                    labels = [n.get_name() for n in walk(node) if n.get_role() == Atspi.Role.LABEL and n.get_name()]
+                    if labels:
+                        return labels[-1]
+        except GLib.Error:
+            return None
+        pump(0.2)
+    return None

@@ -22,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-from atspi_client import XDOTOOL, Atspi, GLib, check, failures, find_application, pump, start, stop, walk
+from atspi_client import XDOTOOL, box_text, check, failures, find_application, start, stop
 
 
 def hold_read_lease(path):
@@ -40,22 +40,6 @@ def hold_read_lease(path):
                               text=True)
     check(holder.stdout.readline().strip() == "held", "the lease could not be taken")
     return holder
-
-
-def box_text(app, seconds=10):
-    """The message of the error box once it is up, or None (also when the
-    program has gone from the bus)."""
-    for _ in range(int(seconds / 0.2)):
-        try:
-            for node in walk(app):
-                if node.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
-                    labels = [n.get_name() for n in walk(node) if n.get_role() == Atspi.Role.LABEL and n.get_name()]
-                    if labels:
-                        return labels[-1]
-        except GLib.Error:
-            return None
-        pump(0.2)
-    return None
 
 
 def lowest_free_descriptor(pid):

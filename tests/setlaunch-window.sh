@@ -16,7 +16,10 @@
 #    and keeps the launcher open; once a stand-in is back on PATH and the box
 #    is dismissed, the next pick hands off, once;
 #  - the launcher's own folder and a folder on PATH whose names are not
-#    UTF-8 are searched like any other.
+#    UTF-8 are searched like any other;
+#  - a drill.exe that ends at once with an error: the window goes at once
+#    and comes back, where it was, with the error box; the launcher stays
+#    and the next pick hands off once.
 #
 #   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
 #
@@ -175,5 +178,42 @@ start "$work/odd"
 PATH=$saved_path
 xdotool key --clearmodifiers Down
 expect_handoff "$work/odd" 310d0a "a pick with drill.exe in a PATH folder whose name is not UTF-8"
+
+# 8. A drill.exe that ends at once with an error: the window goes at once,
+#    then comes back where it was with the error box, and the launcher
+#    stays; the next pick, with a working stand-in back, hands off once.
+rm -f "$work/records"/start.*
+mv "$odd/drill.exe" "$work/drill.exe"
+# It ends once the test has seen the window go (within the launcher's watch).
+printf '#!/bin/sh\n: >"$DRILL_RECORDS/start.$$"\nwhile [ ! -e "$DRILL_RECORDS/go" ] && [ -d "$DRILL_RECORDS" ]; do sleep 0.05; done\nexit 3\n' \
+    >"$work/bin/drill.exe"
+chmod +x "$work/bin/drill.exe"
+mkdir "$work/ends"
+start "$work/ends"
+xdotool key --clearmodifiers Down
+for _ in $(seq 20); do
+    xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 && fail "the window did not go at once after a pick"
+: >"$work/records/go"
+box=$(wait_for_window "$box_title" 20) || fail "no error box when drill.exe ended at once with 3"
+shot ended-at-once-box
+kill -0 "$pid" 2>/dev/null || fail "the launcher ended when drill.exe ended at once with 3"
+[ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times before the box"
+id=$(wait_for_window "$title" 5) || fail "the window did not come back with the box"
+read -r x y _ _ < <(client_geometry "$id")
+[ "$x,$y" = "$x0,$y0" ] || fail "the window came back at $x,$y, not $x0,$y0"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+rm -f "$work/records"/start.*
+cp -p "$work/drill.exe" "$work/bin/drill.exe"
+xdotool windowactivate --sync "$id" key --clearmodifiers Down
+expect_handoff "$work/ends" 320d0a "the pick after drill.exe ended at once"
+sleep 0.5
+[ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times after the retry"
 
 echo "setlaunch window: ok (window at $x0,$y0, error box ${bw}x${bh})"

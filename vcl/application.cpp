@@ -129,8 +129,9 @@ void TApplication::Terminate(int exitCode)
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     // After a terminate, input no longer reaches any handler: the program is on
-    // its way out.
-    if (m_terminated && !m_finalBox) {
+    // its way out (but for the box that says why it ends). Nor while handlers
+    // are held.
+    if ((m_terminated && !m_finalBox) || m_held) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:

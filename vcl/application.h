@@ -64,8 +64,13 @@ public:
     bool isTerminated() const { return m_terminated; }
 
     // Whether event handlers may run now: not after a terminate, nor while
-    // an error box is up.
-    bool handlersEnabled() const { return !m_terminated && !m_reporting; }
+    // an error box is up, nor while they are held.
+    bool handlersEnabled() const { return !m_terminated && !m_reporting && !m_held; }
+
+    // While held, no event handler runs and no input reaches a widget, as
+    // after a terminate: for a program that waits, its windows hidden, for
+    // something outside it before it goes on or ends.
+    void holdHandlers(bool held) { m_held = held; }
 
     // The default handling of an exception that left an event handler: shows
     // the error box and returns once it is closed.
@@ -95,6 +100,7 @@ private:
     QPointer<QWidget> m_mainForm;
     bool m_terminated = false;
     bool m_reporting = false;
+    bool m_held = false;
     int m_exitCode = 0;
     QString m_escapedError;
     bool m_finalBox = false;

@@ -7,10 +7,42 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QStyleOptionComboBox>
+#include <QValidator>
 
 namespace vcl {
+
+namespace {
+
+// Keeps the field to one line: text put in with a line break or a NUL in it
+// (pasted, dropped) stops there, as in a one-line field, and what the field
+// held after it stays.
+class OneLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n\\x{0}]"));
+        const qsizetype end = input.indexOf(lineEnd);
+        if (end < 0)
+            return Acceptable;
+        // The field held one line before, so the break came with what was
+        // just put in, which ends at the caret.
+        if (pos > end) {
+            input.remove(end, pos - end);
+        } else {
+            input.truncate(end);
+        }
+        pos = int(end);
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 TmxFlatComboBox::TmxFlatComboBox(QWidget *parent)
     : QComboBox(parent)
@@ -22,6 +54,11 @@ TmxFlatComboBox::TmxFlatComboBox(QWidget *parent)
     // QComboBox's own completer completes inline from the items.
     connect(this, &QComboBox::activated, this, &TmxFlatComboBox::onActivated);
     connect(lineEdit(), &QLineEdit::textEdited, this, &TmxFlatComboBox::onTextEdited);
+    setValidator(new OneLineValidator(this));
+    // When editing ends (focus leaves the field, Enter, the list opens)
+    // QComboBox selects the item matching the field's text: no item is
+    // selected but by the user's pick.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
 }
 
 void TmxFlatComboBox::setFlat(bool on)

@@ -16,7 +16,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +53,15 @@ quint16 peMachine(int fd)
     return qFromLittleEndian<quint16>(machine);
 }
 
+// Whether the open file starts as something the system itself runs: an ELF
+// program, or a script naming its interpreter ("#!").
+bool startsAsLinuxProgram(int fd)
+{
+    char magic[4];
+    const ssize_t length = ::pread(fd, magic, sizeof magic, 0);
+    return (length == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0) || (length >= 2 && magic[0] == '#' && magic[1] == '!');
+}
+
 QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
 {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
@@ -76,9 +84,9 @@ std::vector<char *> childEnvironment(const ChildDefaults &defaults)
 // Starts argv[0] with the arguments in a session of its own, so that it
 // outlives this program and its terminal; it inherits the working folder,
 // the environment and the limits this process was started with. Returns 0
-// or the errno of a refused start (glibc's posix_spawn reports a failed
-// exec).
-int spawnDetached(QList<QByteArray> args)
+// with the child's pid in started, or the errno of a refused start (glibc's
+// posix_spawn reports a failed exec). Nothing that can fail follows a start.
+int spawnDetached(QList<QByteArray> args, pid_t *started)
 {
     std::vector<char *> argv;
     for (QByteArray &arg : args)
@@ -112,12 +120,17 @@ int spawnDetached(QList<QByteArray> args)
     if (lowerLimit)
         ::setrlimit(RLIMIT_NOFILE, &raised);
     posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        return error;
-    // Nobody waits for the program; a waiter collects its exit status so that
-    // it leaves no zombie behind should this process outlive it.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-    return 0;
+    if (error == 0)
+        *started = pid;
+    return error;
+}
+
+// The file's path with every link resolved, or the path itself where that
+// fails.
+QByteArray realPath(const QByteArray &path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : path;
 }
 
 } // namespace
@@ -128,13 +141,14 @@ ProgramKind programKind(const QByteArray &path)
     if (path.isEmpty() || ::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return ProgramKind::None;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        const bool windows = hasWindowsHeaders(fd);
-        ::close(fd);
-        if (windows)
-            return ProgramKind::Windows;
-    }
-    return ::access(path.constData(), X_OK) == 0 ? ProgramKind::Native : ProgramKind::None;
+    if (fd < 0) // a program this user may run but not read: the system judges it
+        return ::access(path.constData(), X_OK) == 0 ? ProgramKind::Native : ProgramKind::None;
+    const bool windows = hasWindowsHeaders(fd);
+    const bool runnableHere = !windows && startsAsLinuxProgram(fd);
+    ::close(fd);
+    if (windows)
+        return ProgramKind::Windows;
+    return runnableHere && ::access(path.constData(), X_OK) == 0 ? ProgramKind::Native : ProgramKind::None;
 }
 
 bool is32BitWindowsProgram(const QByteArray &path)
@@ -184,7 +198,7 @@ QByteArray programFolder()
     return file.left(qMax(file.lastIndexOf('/'), qsizetype(1)));
 }
 
-StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/)
+StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray &wineFolder)
 {
     QList<QByteArray> words = QByteArray(cmdLine).split(' ');
     words.removeAll(QByteArray());
@@ -194,6 +208,7 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/)
     const FoundProgram program = findProgram(words.takeFirst(), programFolder(), searchPath);
 
     QList<QByteArray> args;
+    QByteArray programPath = program.path;
     switch (program.kind) {
     case ProgramKind::None:
         return {StartResult::NotFound};
@@ -201,17 +216,26 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/)
         const FoundProgram wine = findProgram("wine", QByteArray(), searchPath);
         if (wine.kind != ProgramKind::Native)
             return {StartResult::NeedsWine};
-        if (is32BitWindowsProgram(program.path) && wineLacks32BitPart(debianWineFolder))
+        if (is32BitWindowsProgram(program.path) && wineLacks32BitPart(wineFolder))
             return {StartResult::NeedsWine32};
         args << wine.path;
+        // Wine looks for a program's own files beside the path it is given:
+        // behind a link, beside the real file.
+        programPath = realPath(program.path);
         break;
     }
     case ProgramKind::Native:
         break;
     }
-    args << program.path << words;
-    const int error = spawnDetached(std::move(args));
-    return error == 0 ? StartResult{StartResult::Started} : StartResult{StartResult::Refused, error};
+    args << programPath << words;
+    pid_t pid = 0;
+    const int error = spawnDetached(std::move(args), &pid);
+    if (error != 0)
+        return {StartResult::Refused, error};
+    StartResult started{StartResult::Started};
+    started.pid = pid;
+    started.throughWine = program.kind == ProgramKind::Windows;
+    return started;
 }
 
 } // namespace vcl

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include <sys/types.h>
+
 namespace vcl {
 
 // The show command of WinExec. X11 has no way to ask an arbitrary program to
@@ -12,13 +14,15 @@ inline constexpr unsigned SW_HIDE = 0;
 // What a file is taken for when a program is looked for.
 enum class ProgramKind {
     None, // not a program: missing, a folder, or a file this user may not run
-    Native, // a plain file this user may run (a Linux program or a script)
+    Native, // a Linux program (ELF) or a script ("#!") this user may run
     Windows, // a Windows program ("MZ" with a PE header), run bit or not
 };
 
 // What the file at path is taken for. A Windows program counts without its
-// run bit, since it is run through Wine; a readable file that starts with
-// "MZ" but carries no PE header is judged by its run bit like any other.
+// run bit, since it is run through Wine; anything else counts only as a
+// file the system itself can run, with its run bit: a damaged copy ("MZ"
+// without a PE header, an empty file) or a plain text is no program even
+// with its run bit.
 ProgramKind programKind(const QByteArray &path);
 
 struct FoundProgram
@@ -61,6 +65,10 @@ struct StartResult
     };
     Outcome outcome = NotFound;
     int error = 0;
+    // A started program: its pid, a child of this process that the caller
+    // must collect (StartWatch does), and whether it runs through Wine.
+    pid_t pid = 0;
+    bool throughWine = false;
 
     bool started() const { return outcome == Started; }
 };
@@ -70,9 +78,14 @@ struct StartResult
 // this process's working folder and with its environment. A bare name is
 // looked for in the folder of this program, then in PATH (findProgram). A
 // Windows program is started as "wine <its path> <arguments>", with "wine"
-// taken from PATH, even where the system could start it by itself. Unlike the
-// classic call it tells its failures apart; a start the system refuses is
-// known when this returns.
-StartResult WinExec(const char *cmdLine, unsigned cmdShow);
+// taken from PATH, even where the system could start it by itself; Wine is
+// given the real file's path when the program found is a link, so that it
+// finds the program's own files beside it. wineFolder is where the installed
+// Wine's loaders lie (wineLacks32BitPart). Unlike the classic call it tells
+// its failures apart; a start the system refuses is known when this
+// returns. A started program is a child of this process that nobody waits
+// for yet: hand its pid to a StartWatch, which tells whether the start has
+// taken and collects it when it ends.
+StartResult WinExec(const char *cmdLine, unsigned cmdShow, const QByteArray &wineFolder = debianWineFolder);
 
 } // namespace vcl

@@ -8,10 +8,16 @@
 #include <support/testmain.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
+#include <chrono>
+#include <climits>
 #include <clocale>
 #include <memory>
 
@@ -23,7 +29,8 @@ namespace {
 enum class OnPath {
     Nothing,
     WindowsProgramOnly, // "MZ" with a PE header, no run bit, no "wine"
-    ProgramTheSystemRefuses, // a text file with its run bit and no "#!" line
+    ProgramTheSystemRefuses, // an ELF program for another processor, run bit set
+    DamagedCopy, // "MZ" without a PE header, run bit set
 };
 
 bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
@@ -47,11 +54,66 @@ bool put(const QString &path, OnPath what)
         headers[0x3C] = 0x40;
         return writeFile(path, headers + QByteArray("PE\0\0", 4), readable);
     }
-    case OnPath::ProgramTheSystemRefuses:
-        return writeFile(path, "a plain text\n", runnable);
+    case OnPath::DamagedCopy:
+        return writeFile(path, QByteArray("MZ") + QByteArray(0x3E, '\0'), runnable);
+    case OnPath::ProgramTheSystemRefuses: {
+        // This program's bytes, with the ELF header naming ARM.
+        QFile self(QCoreApplication::applicationFilePath());
+        QByteArray bytes = self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
+        if (bytes.size() < 20)
+            return false;
+        bytes[18] = char(0x28);
+        bytes[19] = 0;
+        return writeFile(path, bytes, runnable);
+    }
     }
     return false;
 }
+
+// A Windows program's DOS and PE headers, for x86 or x86-64.
+QByteArray windowsProgram(bool x86)
+{
+    QByteArray headers(0x40, '\0');
+    headers[0] = 'M';
+    headers[1] = 'Z';
+    headers[0x3C] = 0x40;
+    return headers + QByteArray("PE\0\0", 4) + (x86 ? QByteArray("\x4c\x01", 2) : QByteArray("\x64\x86", 2));
+}
+
+// A stand-in program: records that it started ("start.<pid>" in
+// $DRILL_RECORDS, written whole), then does what the rest of the script
+// says. Only the shell's own commands and absolute paths: PATH holds nothing
+// else.
+QByteArray standIn(const QByteArray &then)
+{
+    return "#!/bin/sh\npart=\"$DRILL_RECORDS.$$\"\n"
+           "{ pwd; /bin/cat 1.txt; } >\"$part\" && /bin/mv \"$part\" \"$DRILL_RECORDS/start.$$\"\n"
+        + then + "\n";
+}
+
+// Runs until the test puts "go" into the records folder (or the folder is
+// gone with a test that failed), then ends with the code.
+QByteArray untilGo(int code)
+{
+    return "while [ ! -e \"$DRILL_RECORDS/go\" ] && [ -d \"$DRILL_RECORDS\" ]; do /bin/sleep 0.05; done; exit "
+        + QByteArray::number(code);
+}
+
+// The real start, with a watch of the test's length and Wine's folder, and
+// the end of the launcher only counted.
+class WatchedStart : public ExerciseStart
+{
+public:
+    WatchedStart(int &ends, std::chrono::milliseconds watch, const QByteArray &wineFolder)
+        : ExerciseStart(watch, wineFolder)
+        , m_ends(ends)
+    {
+    }
+    void endLauncher() override { ++m_ends; }
+
+private:
+    int &m_ends;
+};
 
 } // namespace
 
@@ -70,6 +132,11 @@ private Q_SLOTS:
     void cleanup();
     void failedStartAndRetry_data();
     void failedStartAndRetry();
+    void startOutcomes_data();
+    void startOutcomes();
+    void noInputWhileWatching();
+    void longTextWrapsInsideBox_data();
+    void longTextWrapsInsideBox();
 
 private:
     vcl::TmxFlatComboBox *combo() const { return support::control<vcl::TmxFlatComboBox>(form.get(), u"mxFlatComboBox1"_s); }
@@ -150,6 +217,9 @@ void ExerciseStartTest::failedStartAndRetry_data()
     // stop, so none is appended.
     QTest::newRow("the system refuses")
         << OnPath::ProgramTheSystemRefuses << u"Не ўдалося запусціць праграму «drill.exe» (Exec format error)"_s;
+    // A damaged copy with its run bit is no program: the search passes over
+    // it and finds none.
+    QTest::newRow("damaged copy with its run bit") << OnPath::DamagedCopy << u"Праграма «drill.exe» не знойдзена."_s;
 }
 
 void ExerciseStartTest::failedStartAndRetry()
@@ -186,6 +256,158 @@ void ExerciseStartTest::failedStartAndRetry()
     QCOMPARE(record.readAll(), QFile::encodeName(work) + "\n2\r\n");
     QTest::qWait(200);
     QCOMPARE(startRecords().size(), 1);
+}
+
+void ExerciseStartTest::startOutcomes_data()
+{
+    // Each row: "drill.exe" (a stand-in script, or a Windows program started
+    // through the stand-in "wine"), whether Wine's folder has its 32-bit
+    // loader besides the 64-bit one, and then the error box (none: the
+    // start took), how many programs started and whether the launcher ended.
+    QTest::addColumn<QByteArray>("drill");
+    QTest::addColumn<QByteArray>("wine");
+    QTest::addColumn<bool>("wine32");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<bool>("ended");
+    const QByteArray none;
+    QTest::newRow("ends at once with 0") << standIn("exit 0") << none << true << QString() << 1 << true;
+    QTest::newRow("ends at once with 3")
+        << standIn("exit 3") << none << true
+        << u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s << 1 << false;
+    QTest::newRow("killed by a signal")
+        << standIn("kill -TERM $$") << none << true
+        << u"Праграма «drill.exe» спынілася адразу пасля запуску (сігнал 15)"_s << 1 << false;
+    QTest::newRow("keeps running") << standIn(untilGo(0)) << none << true << QString() << 1 << true;
+    QTest::newRow("ends with an error after the watch")
+        << standIn(untilGo(3)) << none << true << QString() << 1 << true;
+    // Wine's code for a library it could not load, with the technician's
+    // remedy; the text ends in a letter, so the box adds a full stop.
+    QTest::newRow("Wine ends at once with 53")
+        << windowsProgram(false) << standIn("exit 53") << true
+        << u"Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць патрэбную ёй бібліятэку "
+           "DLL. Калі папка Wine (звычайна ~/.wine) была створана да ўсталявання 32-бітнай часткі Wine (wine32), "
+           "перайменуйце яе, напрыклад у ~/.wine-old, і Wine створыць яе нанава пры наступным запуску. Калі не, "
+           "скапіюйце праграму нанова разам з усімі яе файламі."_s
+        << 1 << false;
+    QTest::newRow("Wine ends at once with 1")
+        << windowsProgram(false) << standIn("exit 1") << true
+        << u"Wine не змог запусціць праграму «drill.exe» (код 1)"_s << 1 << false;
+    QTest::newRow("32-bit program, Wine without its 32-bit part")
+        << windowsProgram(true) << standIn("exit 0") << false
+        << u"Праграма «drill.exe» 32-бітная; каб яе запусціць, усталюйце 32-бітную частку Wine (wine32)"_s << 0
+        << false;
+    QTest::newRow("32-bit program, Wine with both parts")
+        << windowsProgram(true) << standIn("exit 0") << true << QString() << 1 << true;
+}
+
+// The start is watched with the window hidden: a program that ends at once
+// with an error brings the window back with the error box; one that ends with
+// 0 or keeps running ends the launcher. Either way the started program is
+// collected when it ends: no zombie is left.
+void ExerciseStartTest::startOutcomes()
+{
+    QFETCH(QByteArray, drill);
+    QFETCH(QByteArray, wine);
+    QFETCH(bool, wine32);
+    QFETCH(QString, box);
+    QFETCH(int, starts);
+    QFETCH(bool, ended);
+    QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), drill, wine.isEmpty() ? runnable : readable));
+    if (!wine.isEmpty())
+        QVERIFY(writeFile(QDir(bin).filePath(u"wine"_s), wine, runnable));
+    const QDir wineFolder(QDir(root->path()).filePath(u"wine-lib"_s));
+    QVERIFY(wineFolder.mkpath(u"."_s));
+    QVERIFY(writeFile(wineFolder.filePath(u"wine64"_s), "#!/bin/sh\n", runnable));
+    if (wine32)
+        QVERIFY(writeFile(wineFolder.filePath(u"wine"_s), "#!/bin/sh\n", runnable));
+    int ends = 0;
+    form->setExerciseStart(
+        std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(2000), QFile::encodeName(wineFolder.path())));
+
+    const QStringList boxes = pickNext();
+
+    QCOMPARE(boxes, box.isEmpty() ? QStringList{} : QStringList{box});
+    QCOMPARE(ends, ended ? 1 : 0);
+    // The window went at once and is back only for another pick.
+    QCOMPARE(form->isVisible(), !ended);
+    QCOMPARE(startRecords().size(), starts);
+    QVERIFY(!support::application()->isTerminated());
+    if (starts == 0)
+        return;
+    // A program still running is told to end now; each is collected.
+    QFile go(QDir(records).filePath(u"go"_s));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    const QString pid = startRecords().constFirst().mid(6);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(u"/proc/"_s + pid), 10000);
+}
+
+// While the start is watched, with the window hidden, keys that still reach
+// the field (typed ahead, or sent to it) neither pick nor edit: one start,
+// one box, and the field as the pick left it.
+void ExerciseStartTest::noInputWhileWatching()
+{
+    QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), standIn(untilGo(3)), runnable));
+    int ends = 0;
+    form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(5000), vcl::debianWineFolder));
+    bool keysSent = false;
+    QTimer::singleShot(100, combo(), [&] {
+        QVERIFY(!form->isVisible());
+        QTest::keyClick(combo(), Qt::Key_Down);
+        QTest::keyClick(combo(), Qt::Key_5);
+        keysSent = true;
+        QFile go(QDir(records).filePath(u"go"_s));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    });
+    QCOMPARE(pickNext(), QStringList{u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s});
+    QVERIFY(keysSent);
+    QCOMPARE(startRecords().size(), 1);
+    QCOMPARE(ends, 0);
+    QCOMPARE(combo()->currentText(), u"№1"_s);
+    QCOMPARE(support::handOffFile(), QByteArray("1\r\n"));
+}
+
+void ExerciseStartTest::longTextWrapsInsideBox_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Wine's code 53 with the remedy")
+        << ExerciseStart::failureText(vcl::StartWatch::Outcome::Exited, 53, true);
+    QTest::newRow("a Linux program killed")
+        << ExerciseStart::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
+}
+
+// The real error box breaks a long text into lines inside itself: every word
+// is shown whole, on the screen.
+void ExerciseStartTest::longTextWrapsInsideBox()
+{
+    QFETCH(QString, message);
+    QRect screen, box, label;
+    int neededHeight = 0, widestWord = 0;
+    support::RealErrorBoxes boxes([&] {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        auto *text = shown->findChild<QLabel *>(u"qt_msgbox_label"_s);
+        QVERIFY(text);
+        screen = shown->screen()->availableGeometry();
+        box = shown->frameGeometry();
+        label = QRect(text->mapTo(shown, QPoint(0, 0)), text->size());
+        neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+        if (!text->wordWrap())
+            neededHeight = text->sizeHint().width() <= text->width() ? neededHeight : INT_MAX;
+        for (const QString &word : text->text().split(u' '))
+            widestWord = qMax(widestWord, text->fontMetrics().horizontalAdvance(word));
+    });
+    support::application()->HandleException(std::make_exception_ptr(EExerciseStart(message)));
+    const QList<support::ErrorBox> shown = boxes.take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).text, vcl::exceptionMessageText(message));
+    QVERIFY2(screen.contains(QRect(QPoint(0, 0), box.size()).translated(screen.topLeft())),
+             qPrintable(u"box %1x%2 on a screen of %3x%4"_s.arg(box.width()).arg(box.height())
+                            .arg(screen.width()).arg(screen.height())));
+    QVERIFY(QRect(QPoint(0, 0), shown.at(0).size).contains(label));
+    QVERIFY2(label.height() >= neededHeight, qPrintable(u"%1 < %2"_s.arg(label.height()).arg(neededHeight)));
+    QVERIFY(widestWord <= label.width());
 }
 
 SUPPORT_TEST_MAIN(ExerciseStartTest)

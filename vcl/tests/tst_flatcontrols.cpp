@@ -7,6 +7,7 @@
 #include <support/testmain.h>
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QCursor>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void changeFires();
     void nothingElseFiresChange_data();
     void nothingElseFiresChange();
+    void pasteStopsAtLineBreak_data();
+    void pasteStopsAtLineBreak();
     void failingHandlerStaysOutOfQt_data();
     void failingHandlerStaysOutOfQt();
     void firstFocusSelectsText();
@@ -227,24 +230,71 @@ void FlatControlsTest::firstFocusSelectsText()
 
 // Setting the control up, focus leaving it, Enter and the wheel leave the
 // choice to the user: no change event (QComboBox itself reports some of them
-// as an activated item).
+// as an activated item), and no item gets selected on the way, so that the
+// next Down still picks the first item after any of them but a selection.
 void FlatControlsTest::nothingElseFiresChange_data()
 {
     QTest::addColumn<Action>("action");
-    QTest::newRow("setting up") << Action::SetUp;
-    QTest::newRow("focus leaves the field") << Action::FocusOut;
-    QTest::newRow("window loses activation") << Action::Deactivate;
-    QTest::newRow("Enter in the field") << Action::EnterInField;
-    QTest::newRow("wheel") << Action::Wheel;
-    QTest::newRow("list opened and closed") << Action::OpenAndEscape;
-    QTest::newRow("down key on the last item") << Action::DownKeyOnLast;
+    QTest::addColumn<QString>("afterDown");
+    QTest::newRow("setting up") << Action::SetUp << QString();
+    QTest::newRow("focus leaves the field") << Action::FocusOut << u"№1"_s;
+    QTest::newRow("window loses activation") << Action::Deactivate << u"№1"_s;
+    QTest::newRow("Enter in the field") << Action::EnterInField << u"№1"_s;
+    QTest::newRow("wheel") << Action::Wheel << u"№1"_s;
+    QTest::newRow("list opened and closed") << Action::OpenAndEscape << u"№1"_s;
+    QTest::newRow("down key on the last item") << Action::DownKeyOnLast << QString();
 }
 
 void FlatControlsTest::nothingElseFiresChange()
 {
     QFETCH(Action, action);
+    QFETCH(QString, afterDown);
+    const QString text = combo->currentText();
     act(action);
     QCOMPARE(changes, QStringList());
+    if (afterDown.isEmpty())
+        return;
+    // Back in the field, the window active again: the text is as it was and
+    // no item is selected.
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    combo->setFocus();
+    QCOMPARE(combo->currentText(), text);
+    QCOMPARE(combo->itemIndex(), -1);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(changes, QStringList{afterDown});
+}
+
+// Text pasted into the field stops at its first line break or NUL, as in a
+// one-line field: the rest of the pasted text is dropped, what the field held
+// around it stays, and the change fires once with the text as it stands.
+void FlatControlsTest::pasteStopsAtLineBreak_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<int>("caret"); // -1: the whole text selected
+    QTest::addColumn<QString>("text");
+    QTest::newRow("LF over the whole text") << u"a\nb"_s << -1 << u"a"_s;
+    QTest::newRow("CR LF") << u"5\r\n6"_s << -1 << u"5"_s;
+    QTest::newRow("NUL") << QString(u"x\0y"_s) << -1 << u"x"_s;
+    QTest::newRow("line break first") << u"\n7"_s << -1 << QString();
+    QTest::newRow("inside the text") << u"ab\ncd"_s << 1 << u"№ab1"_s;
+    QTest::newRow("one line unchanged") << u"ab"_s << 1 << u"№ab1"_s;
+}
+
+void FlatControlsTest::pasteStopsAtLineBreak()
+{
+    QFETCH(QString, pasted);
+    QFETCH(int, caret);
+    QFETCH(QString, text);
+    if (caret < 0)
+        combo->lineEdit()->selectAll();
+    else
+        combo->lineEdit()->setCursorPosition(caret);
+    QGuiApplication::clipboard()->setText(pasted);
+    QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
+    QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(combo->currentText(), text);
+    QCOMPARE(changes, QStringList{text});
 }
 
 // A change handler that throws is reported in one error box, and what Qt does

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -27,8 +29,12 @@ enum class Made {
     Folder,
     TextRunBit, // a text file with its run bit and no "#!" line
     TextNoRunBit,
+    Script, // "#!" and its run bit
     TwoByteMz, // just "MZ"
     MzWithoutPe, // a whole DOS header whose PE offset points past the end
+    MzWithoutPeRunBit, // a damaged copy of a Windows program, run bit set
+    EmptyRunBit,
+    ForeignLinuxProgram, // an ELF program for another processor, run bit set
 };
 
 // A Windows program as far as its headers go: the DOS header, with the offset
@@ -53,6 +59,17 @@ QByteArray ownProgram()
 {
     QFile self(QCoreApplication::applicationFilePath());
     return self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
+}
+
+// This program's bytes with the ELF header naming another machine (ARM).
+QByteArray foreignProgram()
+{
+    QByteArray bytes = ownProgram();
+    if (bytes.size() > 20) {
+        bytes[18] = char(0x28);
+        bytes[19] = 0;
+    }
+    return bytes;
 }
 
 // Writes a file by its bytes' name, which need not be UTF-8.
@@ -82,10 +99,18 @@ bool make(const QByteArray &path, Made made)
         return writeFile(path, "a plain text\n", 0755);
     case Made::TextNoRunBit:
         return writeFile(path, "a plain text\n", 0644);
+    case Made::Script:
+        return writeFile(path, "#!/bin/sh\n", 0755);
     case Made::TwoByteMz:
         return writeFile(path, "MZ", 0644);
     case Made::MzWithoutPe:
         return writeFile(path, windowsHeaders(0x1000).left(0x40), 0644);
+    case Made::MzWithoutPeRunBit:
+        return writeFile(path, windowsHeaders(0x1000).left(0x40), 0755);
+    case Made::EmptyRunBit:
+        return writeFile(path, QByteArray(), 0755);
+    case Made::ForeignLinuxProgram:
+        return writeFile(path, foreignProgram(), 0755);
     }
     return false;
 }
@@ -131,7 +156,9 @@ private Q_SLOTS:
     void programFolder();
     void start_data();
     void start();
+    void thirtyTwoBitWindowsProgram_data();
     void thirtyTwoBitWindowsProgram();
+    void windowsProgramBehindLink();
     void startedProgramGetsBackWhatLauncherChanged();
 
 private:
@@ -168,10 +195,16 @@ void WinExecTest::programKind_data()
     QTest::newRow("Windows program") << Made::WindowsProgram << vcl::ProgramKind::Windows;
     QTest::newRow("Windows program without its run bit") << Made::WindowsNoRunBit << vcl::ProgramKind::Windows;
     QTest::newRow("folder") << Made::Folder << vcl::ProgramKind::None;
-    QTest::newRow("text with its run bit") << Made::TextRunBit << vcl::ProgramKind::Native;
+    // Only what the system itself runs counts as a Linux program.
+    QTest::newRow("script") << Made::Script << vcl::ProgramKind::Native;
+    QTest::newRow("text with its run bit") << Made::TextRunBit << vcl::ProgramKind::None;
     QTest::newRow("text without its run bit") << Made::TextNoRunBit << vcl::ProgramKind::None;
     QTest::newRow("two-byte MZ") << Made::TwoByteMz << vcl::ProgramKind::None;
     QTest::newRow("MZ without a PE header") << Made::MzWithoutPe << vcl::ProgramKind::None;
+    QTest::newRow("MZ without a PE header, run bit set") << Made::MzWithoutPeRunBit << vcl::ProgramKind::None;
+    QTest::newRow("empty file with its run bit") << Made::EmptyRunBit << vcl::ProgramKind::None;
+    // The system judges the processor when it starts it.
+    QTest::newRow("ELF for another processor") << Made::ForeignLinuxProgram << vcl::ProgramKind::Native;
 }
 
 void WinExecTest::programKind()
@@ -224,6 +257,13 @@ void WinExecTest::findProgram_data()
     QTest::newRow("Linux program without run bit skipped")
         << QByteArray("own") << QList<Placed>{{"own", Made::LinuxNoRunBit}, {"first", elf}}
         << QByteArray("first") << QByteArray("first") << native;
+    QTest::newRow("damaged copy with its run bit skipped")
+        << QByteArray("own") << QList<Placed>{{"own", Made::MzWithoutPeRunBit}, {"first", Made::EmptyRunBit},
+                                              {"second", Made::WindowsNoRunBit}}
+        << QByteArray("first:second") << QByteArray("second") << vcl::ProgramKind::Windows;
+    QTest::newRow("text with its run bit skipped")
+        << QByteArray("own") << QList<Placed>{{"first", Made::TextRunBit}, {"second", Made::Script}}
+        << QByteArray("first:second") << QByteArray("second") << native;
     QTest::newRow("two-byte MZ skipped")
         << QByteArray("own") << QList<Placed>{{"first", Made::TwoByteMz}, {"second", Made::WindowsNoRunBit}}
         << QByteArray("first:second") << QByteArray("second") << vcl::ProgramKind::Windows;
@@ -285,7 +325,7 @@ void WinExecTest::start_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QByteArray>("ran");
     const QByteArray windows = windowsHeaders();
-    const QByteArray text = "a plain text\n";
+    const QByteArray foreign = foreignProgram();
     QTest::newRow("nothing there")
         << QByteArray() << false << QByteArray() << vcl::StartResult::NotFound << 0 << QByteArray();
     QTest::newRow("Linux program")
@@ -298,9 +338,9 @@ void WinExecTest::start_data()
     QTest::newRow("Windows program with its run bit through Wine")
         << windows << true << recorder("wine") << vcl::StartResult::Started << 0 << QByteArray("wine");
     QTest::newRow("Wine that the system refuses")
-        << windows << false << text << vcl::StartResult::Refused << ENOEXEC << QByteArray();
+        << windows << false << foreign << vcl::StartResult::Refused << ENOEXEC << QByteArray();
     QTest::newRow("Linux program the system refuses")
-        << text << true << recorder("wine") << vcl::StartResult::Refused << ENOEXEC << QByteArray();
+        << foreign << true << recorder("wine") << vcl::StartResult::Refused << ENOEXEC << QByteArray();
 }
 
 // WinExec in a working folder, with the search path holding one folder of
@@ -327,6 +367,12 @@ void WinExecTest::start()
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
     QCOMPARE(result.outcome, outcome);
     QCOMPARE(result.error, error);
+    QCOMPARE(result.pid != 0, result.started());
+    QCOMPARE(result.throughWine, ran == "wine");
+    // The started program is a child of this process, left for the caller
+    // to collect.
+    if (result.started())
+        QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
     if (ran.isEmpty()) {
         QTest::qWait(200);
         QVERIFY(!QFile::exists(QFile::decodeName(record)));
@@ -346,45 +392,80 @@ void WinExecTest::start()
 
 // A 32-bit Windows program needs Wine's 32-bit part, a package of its own in
 // Debian: without it Wine takes the program and fails only after the caller
-// has gone on, so the start is refused beforehand.
+// has gone on, so the start is refused beforehand. Wine's folder is given,
+// so every row runs whatever this machine has installed.
+void WinExecTest::thirtyTwoBitWindowsProgram_data()
+{
+    // Each row: the loaders in Wine's folder (Debian's layout: wine, the
+    // 32-bit one, and wine64 side by side), the program's machine, whether
+    // the 32-bit part counts as missing, and the outcome of a start.
+    QTest::addColumn<bool>("wine32");
+    QTest::addColumn<bool>("wine64");
+    QTest::addColumn<quint16>("machine");
+    QTest::addColumn<bool>("lacking");
+    QTest::addColumn<vcl::StartResult::Outcome>("outcome");
+    const quint16 x86 = 0x14C, x64 = 0x8664;
+    QTest::newRow("64-bit part only, 32-bit program")
+        << false << true << x86 << true << vcl::StartResult::NeedsWine32;
+    QTest::newRow("64-bit part only, 64-bit program")
+        << false << true << x64 << true << vcl::StartResult::Started;
+    QTest::newRow("both parts, 32-bit program") << true << true << x86 << false << vcl::StartResult::Started;
+    QTest::newRow("32-bit part only") << true << false << x86 << false << vcl::StartResult::Started;
+    // Not Debian's layout: no telling, so Wine is left to try.
+    QTest::newRow("neither loader there") << false << false << x86 << false << vcl::StartResult::Started;
+}
+
 void WinExecTest::thirtyTwoBitWindowsProgram()
 {
-    const QByteArray x86 = base + "x86.exe", x64 = base + "x64.exe", text = base + "text.exe";
-    QVERIFY(writeFile(x86, windowsHeaders(0x40, 0x14C), 0644));
-    QVERIFY(writeFile(x64, windowsHeaders(), 0644));
-    QVERIFY(writeFile(text, "MZ", 0644));
-    QVERIFY(vcl::is32BitWindowsProgram(x86));
-    QVERIFY(!vcl::is32BitWindowsProgram(x64));
-    QVERIFY(!vcl::is32BitWindowsProgram(text));
+    QFETCH(bool, wine32);
+    QFETCH(bool, wine64);
+    QFETCH(quint16, machine);
+    QFETCH(bool, lacking);
+    QFETCH(vcl::StartResult::Outcome, outcome);
+    const QByteArray folder = base + "wine", bin = base + "bin", record = base + "record";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0 && ::mkdir(bin.constData(), 0755) == 0);
+    if (wine32)
+        QVERIFY(writeFile(folder + "/wine", "#!/bin/sh\n", 0755));
+    if (wine64)
+        QVERIFY(writeFile(folder + "/wine64", "#!/bin/sh\n", 0755));
+    QCOMPARE(vcl::wineLacks32BitPart(folder), lacking);
 
-    // Debian's layout: the loaders wine (32-bit) and wine64 side by side.
-    const auto wineFolder = [this](bool wine32, bool wine64) {
-        const QByteArray folder = base + "wine-" + QByteArray::number(wine32) + QByteArray::number(wine64);
-        bool made = ::mkdir(folder.constData(), 0755) == 0;
-        if (wine32)
-            made = made && writeFile(folder + "/wine", "#!/bin/sh\n", 0755);
-        if (wine64)
-            made = made && writeFile(folder + "/wine64", "#!/bin/sh\n", 0755);
-        return made ? folder : QByteArray();
-    };
-    QVERIFY(vcl::wineLacks32BitPart(wineFolder(false, true)));
-    QVERIFY(!vcl::wineLacks32BitPart(wineFolder(true, true)));
-    QVERIFY(!vcl::wineLacks32BitPart(wineFolder(true, false)));
-    QVERIFY(!vcl::wineLacks32BitPart(wineFolder(false, false)));
-
-    // WinExec with this machine's Wine: a 32-bit program is started through
-    // the "wine" on PATH only when the 32-bit part is there.
-    const QByteArray bin = base + "bin";
-    QVERIFY(::mkdir(bin.constData(), 0755) == 0);
-    QVERIFY(writeFile(bin + "/drill.exe", windowsHeaders(0x40, 0x14C), 0644));
+    QVERIFY(writeFile(bin + "/drill.exe", windowsHeaders(0x40, machine), 0644));
+    QCOMPARE(vcl::is32BitWindowsProgram(bin + "/drill.exe"), machine == 0x14C);
     QVERIFY(writeFile(bin + "/wine", recorder("wine"), 0755));
     qputenv("PATH", bin);
-    qputenv("WINEXEC_RECORD", base + "record");
-    const bool lacking = vcl::wineLacks32BitPart(vcl::debianWineFolder);
-    QCOMPARE(vcl::WinExec("drill.exe", vcl::SW_HIDE).outcome,
-             lacking ? vcl::StartResult::NeedsWine32 : vcl::StartResult::Started);
-    if (!lacking)
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QFile::decodeName(base + "record")), 10000);
+    qputenv("WINEXEC_RECORD", record);
+    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, folder);
+    QCOMPARE(result.outcome, outcome);
+    if (result.started()) {
+        QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+        QVERIFY(QFile::exists(QFile::decodeName(record)));
+    }
+}
+
+// A suite keeps its files beside its program: a Windows drill.exe reached
+// through a link is given to Wine by the real file's path, and still runs in
+// the caller's working folder.
+void WinExecTest::windowsProgramBehindLink()
+{
+    const QByteArray suite = base + "suite", bin = base + "bin", work = base + "work", record = base + "record";
+    for (const QByteArray &folder : {suite, bin, work})
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    QVERIFY(writeFile(suite + "/drill.exe", windowsHeaders(), 0644));
+    QVERIFY(::symlink("../suite/drill.exe", (bin + "/drill.exe").constData()) == 0);
+    QVERIFY(writeFile(bin + "/wine", recorder("wine"), 0755));
+    qputenv("PATH", bin);
+    qputenv("WINEXEC_RECORD", record);
+    QVERIFY(::chdir(work.constData()) == 0);
+    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
+    QCOMPARE(result.outcome, vcl::StartResult::Started);
+    QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+    QFile file(QFile::decodeName(record));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY(lines.size() > 3);
+    QCOMPARE(lines.at(1), work);
+    QCOMPARE(lines.at(2), QFile::encodeName(QFileInfo(QFile::decodeName(suite + "/drill.exe")).canonicalFilePath()));
 }
 
 // The launcher's start-up ignores the file-size signal, raises its soft
@@ -415,7 +496,9 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
                       0755));
     qputenv("PATH", bin);
     qputenv("WINEXEC_RECORD", record);
-    QCOMPARE(vcl::WinExec("drill.exe", vcl::SW_HIDE).outcome, vcl::StartResult::Started);
+    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
+    QCOMPARE(result.outcome, vcl::StartResult::Started);
+    QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
     const auto recorded = [&record] {
         QFile file(QFile::decodeName(record));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "startwatch.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <functional>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vcl {
+
+// Collects one child's exit status when it ends: woken by its process
+// descriptor where one can be had, otherwise by looking once a second.
+class ChildReaper : public QObject
+{
+public:
+    ChildReaper(pid_t child, QObject *parent)
+        : QObject(parent)
+        , m_child(child)
+        , m_fd(int(::syscall(SYS_pidfd_open, child, 0)))
+    {
+        if (m_fd >= 0) {
+            m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+            connect(m_notifier, &QSocketNotifier::activated, this, &ChildReaper::collect);
+        } else {
+            m_poll = new QTimer(this);
+            connect(m_poll, &QTimer::timeout, this, &ChildReaper::collect);
+            m_poll->start(std::chrono::seconds(1));
+        }
+    }
+
+    ~ChildReaper() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool watchable() const { return m_fd >= 0; }
+    bool collected() const { return m_collected; }
+
+    // Called with the wait status once the child has been collected.
+    std::function<void(int)> onEnded;
+
+    void collect()
+    {
+        if (m_collected)
+            return;
+        int status = 0;
+        pid_t result = 0;
+        do
+            result = ::waitpid(m_child, &status, WNOHANG);
+        while (result < 0 && errno == EINTR);
+        if (result == 0)
+            return;
+        // ECHILD: someone else collected it; nothing is left to wait for.
+        m_collected = true;
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        if (m_poll)
+            m_poll->stop();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (onEnded)
+            onEnded(result == m_child ? status : 0);
+    }
+
+private:
+    pid_t m_child;
+    int m_fd;
+    bool m_collected = false;
+    // Children of this object.
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_poll = nullptr;
+};
+
+StartWatch::StartWatch(pid_t child, std::chrono::milliseconds watchTime, QObject *parent)
+    : QObject(parent)
+    , m_reaper(new ChildReaper(child, this))
+{
+    m_reaper->onEnded = [this](int status) { childEnded(status); };
+    // Without a process descriptor there is no telling how the start went:
+    // it happened, so it counts as taken.
+    const auto timeLeft = m_reaper->watchable() ? watchTime : std::chrono::milliseconds(0);
+    QTimer::singleShot(timeLeft, this, [this] {
+        if (!isDecided())
+            decide(Outcome::Taken);
+    });
+}
+
+StartWatch::~StartWatch()
+{
+    if (m_reaper->collected())
+        return;
+    // The program runs on: the application object collects it when it ends.
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        ChildReaper *reaper = m_reaper;
+        reaper->setParent(application);
+        reaper->onEnded = [reaper](int) { reaper->deleteLater(); };
+    }
+}
+
+bool StartWatch::taken() const
+{
+    return m_outcome == Outcome::Taken || (m_outcome == Outcome::Exited && m_code == 0);
+}
+
+bool StartWatch::collected() const
+{
+    return m_reaper->collected();
+}
+
+void StartWatch::childEnded(int status)
+{
+    if (isDecided())
+        return;
+    if (WIFSIGNALED(status))
+        decide(Outcome::Killed, WTERMSIG(status));
+    else
+        decide(Outcome::Exited, WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+}
+
+void StartWatch::decide(Outcome outcome, int code)
+{
+    m_outcome = outcome;
+    m_code = code;
+    Q_EMIT decided();
+}
+
+} // namespace vcl

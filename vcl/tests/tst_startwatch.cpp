@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/startwatch.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Starts "sh -c script" as a child of this process, with $GO naming a file
+// the script may wait for (as long as its folder is there); 0 when it could
+// not be started.
+pid_t startShell(const QByteArray &script, const QByteArray &go)
+{
+    qputenv("GO", go);
+    QByteArray shell("/bin/sh"), dashC("-c"), body(script);
+    char *argv[] = {shell.data(), dashC.data(), body.data(), nullptr};
+    pid_t pid = 0;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : 0;
+}
+
+// Whether the process is gone, zombie included.
+bool gone(pid_t pid)
+{
+    return !QFile::exists(u"/proc/"_s + QString::number(pid));
+}
+
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(vcl::StartWatch::Outcome)
+
+// How the first moments of a started program are told apart, and that the
+// program is collected whenever it ends.
+class StartWatchTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void outcomes_data();
+    void outcomes();
+    void noProcessDescriptorLeft();
+    void deletedWhileRunning();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    QString go;
+};
+
+void StartWatchTest::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    go = folder->filePath(u"go"_s);
+}
+
+void StartWatchTest::outcomes_data()
+{
+    // Each row: the program, what the watch decides, the code or signal,
+    // and whether that counts as a start that took.
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<vcl::StartWatch::Outcome>("outcome");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("taken");
+    const QByteArray waitForGo = "while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done; ";
+    QTest::newRow("ends at once with 0") << QByteArray("exit 0") << vcl::StartWatch::Outcome::Exited << 0 << true;
+    QTest::newRow("ends at once with 53") << QByteArray("exit 53") << vcl::StartWatch::Outcome::Exited << 53 << false;
+    QTest::newRow("killed by a signal") << QByteArray("kill -KILL $$") << vcl::StartWatch::Outcome::Killed << 9 << false;
+    QTest::newRow("keeps running") << waitForGo + "exit 0" << vcl::StartWatch::Outcome::Taken << 0 << true;
+    QTest::newRow("ends with an error after the watch")
+        << waitForGo + "exit 3" << vcl::StartWatch::Outcome::Taken << 0 << true;
+}
+
+void StartWatchTest::outcomes()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(vcl::StartWatch::Outcome, outcome);
+    QFETCH(int, code);
+    QFETCH(bool, taken);
+    const pid_t pid = startShell(script, QFile::encodeName(go));
+    QVERIFY(pid > 0);
+    vcl::StartWatch watch(pid, 1500ms);
+    QSignalSpy decided(&watch, &vcl::StartWatch::decided);
+    QVERIFY(!watch.isDecided());
+    QVERIFY(decided.wait(10000));
+    QCOMPARE(watch.outcome(), outcome);
+    QCOMPARE(outcome == vcl::StartWatch::Outcome::Killed ? watch.signal() : watch.exitCode(), code);
+    QCOMPARE(watch.taken(), taken);
+
+    // Whenever it ends, the program is collected, and decided() said its
+    // word once.
+    QVERIFY(touch(go));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 10000);
+    QVERIFY(gone(pid));
+    QCOMPARE(watch.outcome(), outcome);
+    QCOMPARE(decided.size(), 1);
+}
+
+// Where the watch cannot have a process descriptor after the start, the
+// start counts as taken at once (it happened), and the program is still
+// collected when it ends.
+void StartWatchTest::noProcessDescriptorLeft()
+{
+    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done; exit 3", QFile::encodeName(go));
+    QVERIFY(pid > 0);
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const rlimit original = limit;
+    // The lowest free descriptor becomes the limit: no new one opens.
+    const int lowest = ::dup(0);
+    QVERIFY(lowest >= 0);
+    ::close(lowest);
+    limit.rlim_cur = rlim_t(lowest);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    auto watch = std::make_unique<vcl::StartWatch>(pid, 1500ms);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &original) == 0);
+
+    QSignalSpy decided(watch.get(), &vcl::StartWatch::decided);
+    QVERIFY(decided.wait(1000));
+    QCOMPARE(watch->outcome(), vcl::StartWatch::Outcome::Taken);
+    QVERIFY(touch(go));
+    QTRY_VERIFY_WITH_TIMEOUT(watch->collected(), 10000);
+    QVERIFY(gone(pid));
+}
+
+// A program that stays open may delete the watch while the started program
+// runs on: it is collected all the same when it ends.
+void StartWatchTest::deletedWhileRunning()
+{
+    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done", QFile::encodeName(go));
+    QVERIFY(pid > 0);
+    auto watch = std::make_unique<vcl::StartWatch>(pid, 100ms);
+    QSignalSpy decided(watch.get(), &vcl::StartWatch::decided);
+    QVERIFY(decided.wait(10000));
+    QCOMPARE(watch->outcome(), vcl::StartWatch::Outcome::Taken);
+    watch.reset();
+    QVERIFY(!gone(pid));
+    QVERIFY(touch(go));
+    QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 10000);
+}
+
+QTEST_GUILESS_MAIN(StartWatchTest)
+
+#include "tst_startwatch.moc"
