@@ -24,7 +24,7 @@ ResultLink *linkOf(const vcl::TMemo *rule)
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
-    , m_exerciseStart(std::make_unique<ExerciseStart>())
+    , m_exerciseStart(std::make_unique<BackgroundExerciseStart>(this))
 {
     ui->setupUi(this);
     ui->Button1->setOnClick([this] { Button1Click(); });

@@ -112,3 +112,27 @@ void ExerciseStart::endLauncher()
     Q_ASSERT(application);
     application->Terminate(0);
 }
+
+BackgroundExerciseStart::BackgroundExerciseStart(QObject *owner, std::chrono::milliseconds watchTime,
+                                                 QByteArray wineFolder)
+    : ExerciseStart(watchTime, std::move(wineFolder))
+    , m_owner(owner)
+{
+}
+
+void BackgroundExerciseStart::startExercise()
+{
+    Started started = start();
+    if (!started.watch)
+        return;
+    vcl::StartWatch *watch = started.watch.release();
+    watch->setParent(m_owner);
+    QObject::connect(watch, &vcl::StartWatch::decided, watch, [watch, throughWine = started.throughWine] {
+        watch->deleteLater();
+        if (watch->taken())
+            return;
+        const QString text = failureText(watch->outcome(), watch->exitCode(), throughWine);
+        if (auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance()))
+            application->HandleException(std::make_exception_ptr(EExerciseStart(text)));
+    });
+}

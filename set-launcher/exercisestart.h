@@ -77,3 +77,26 @@ private:
     std::chrono::milliseconds m_watchTime;
     QByteArray m_wineFolder;
 };
+
+// The start for a window that stays open after it, as the test's results
+// do: nothing is hidden and nothing ends. The start is watched in the
+// background while the window stays usable, and a start that did not take
+// is reported in the application object's error box as soon as the watch
+// has seen the program end. The watches belong to owner; one that is still
+// running when owner goes hands the collecting of its program to the
+// application object.
+class BackgroundExerciseStart : public ExerciseStart
+{
+public:
+    explicit BackgroundExerciseStart(QObject *owner, std::chrono::milliseconds watchTime = defaultWatchTime,
+                                     QByteArray wineFolder = vcl::debianWineFolder);
+
+    // Starts "drill.exe" as the launcher does and returns at once. Throws
+    // EExerciseStart only for a start that failed before the program ran.
+    void startExercise() override;
+    // There is no launcher to end: the window stays.
+    void endLauncher() override {}
+
+private:
+    QObject *m_owner;
+};

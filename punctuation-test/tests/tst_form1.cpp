@@ -5,6 +5,7 @@
 
 #include <vcl/application.h>
 #include <vcl/exception.h>
+#include <vcl/startwatch.h>
 
 #include <support/application.h>
 #include <support/controls.h>
@@ -23,6 +24,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <iterator>
 #include <memory>
 
@@ -117,6 +120,8 @@ private Q_SLOTS:
     void enterHeldThroughChecking();
     void handOffFailuresTold_data();
     void handOffFailuresTold();
+    void watchedStart_data();
+    void watchedStart();
     void pointerAndTooltip();
     void screenReaderHearsEnterStarts();
     void rulesLaidOutAheadForScreenReader();
@@ -635,7 +640,7 @@ void Form1Test::handOffFailuresTold()
     const QByteArray path = qgetenv("PATH");
     if (realStart) {
         // The real start, with nothing on PATH (nor in the test's own folder).
-        form->setExerciseStart(std::make_unique<ExerciseStart>());
+        form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get()));
         qputenv("PATH", QFile::encodeName(emptyPath.path()));
     }
     if (folderAtFile)
@@ -655,6 +660,59 @@ void Form1Test::handOffFailuresTold()
 
     // Once the cause is gone, the next try starts the set.
     QVERIFY(QDir().rmdir(u"1.txt"_s) || !folderAtFile);
+    form->setExerciseStart(std::make_unique<StartRecorder>(starts));
+    activate(Activation::Enter, 2);
+    QCOMPARE(starts, StartLog{"4\r\n"});
+}
+
+// The real start of a stand-in drill.exe, watched while the test stays open
+// and usable: one that ends at once with an error or a signal is told in the
+// box once it has ended; one that ends with 0, or keeps running past the
+// watch, is a start that worked. The window is never hidden, and the
+// stand-in is collected when it ends.
+void Form1Test::watchedStart_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ends at once with 3") << QByteArray("exit 3") << u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s;
+    QTest::newRow("killed at once") << QByteArray("kill -KILL $$") << u"Праграма «drill.exe» спынілася адразу пасля запуску (сігнал 9)"_s;
+    QTest::newRow("ends at once with 0") << QByteArray("exit 0") << QString();
+    QTest::newRow("keeps running") << QByteArray("exec sleep 60") << QString();
+}
+
+void Form1Test::watchedStart()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, text);
+    QTemporaryDir bin;
+    QFile drill(bin.filePath(u"drill.exe"_s));
+    QVERIFY(drill.open(QIODevice::WriteOnly));
+    drill.write("#!/bin/sh\necho $$ >\"$0.pid\"\n" + script + '\n');
+    drill.close();
+    QVERIFY(drill.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), std::chrono::milliseconds(300)));
+    check();
+
+    activate(Activation::DoubleClick, 2);
+    qputenv("PATH", path);
+    QVERIFY(form->isVisible());
+    QFile pidFile(drill.fileName() + u".pid"_s);
+    QTRY_VERIFY(pidFile.exists() && pidFile.size() > 0);
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+    QVERIFY(pid > 0);
+    // The watch decides: the box for a start that did not take, none else.
+    QVERIFY(QTest::qWaitFor([&] { return form->findChildren<vcl::StartWatch *>().isEmpty(); }, 5000));
+    QCOMPARE(support::application()->takeErrorTexts(), text.isEmpty() ? QStringList() : QStringList{text});
+    QVERIFY(form->isVisible());
+    QCOMPARE(starts, StartLog{});
+    ::kill(pid, SIGKILL);
+    // Collected once it has ended: no zombie is left while the test runs.
+    QTRY_VERIFY(::kill(pid, 0) != 0);
+
+    // The test stays for the next set.
     form->setExerciseStart(std::make_unique<StartRecorder>(starts));
     activate(Activation::Enter, 2);
     QCOMPARE(starts, StartLog{"4\r\n"});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "exercisestart.h"
+#include <set-launcher/exercisestart.h>
 
 #include <QByteArray>
 #include <QString>

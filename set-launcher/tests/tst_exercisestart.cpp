@@ -365,7 +365,7 @@ void ExerciseStartTest::noInputWhileWatching()
     QCOMPARE(startRecords().size(), 1);
     QCOMPARE(ends, 0);
     QCOMPARE(combo()->currentText(), u"№1"_s);
-    QCOMPARE(support::handOffFile(), QByteArray("1\r\n"));
+    QCOMPARE(handofftest::handOffFile(), QByteArray("1\r\n"));
 }
 
 void ExerciseStartTest::longTextWrapsInsideBox_data()
