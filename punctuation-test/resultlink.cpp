@@ -31,8 +31,8 @@ void ResultLink::offer()
     if (!m_set)
         return;
     m_result->viewport()->setCursor(Qt::PointingHandCursor);
-    m_result->setToolTip(u"Двойчы пстрыкніце, каб пачаць набор для карэкцыі № %1."_s.arg(*m_set));
-    m_result->setAccessibleDescription(u"Націсніце Enter, каб пачаць набор для карэкцыі № %1."_s.arg(*m_set));
+    m_result->setToolTip(u"Двойчы пстрыкніце, каб адкрыць карэкцыйны набор № %1."_s.arg(*m_set));
+    m_result->setAccessibleDescription(u"Націсніце Enter, каб адкрыць карэкцыйны набор № %1."_s.arg(*m_set));
 }
 
 bool ResultLink::eventFilter(QObject *watched, QEvent *event)

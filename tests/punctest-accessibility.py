@@ -116,7 +116,7 @@ def run(program, work):
             if result is None:
                 continue
             named = re.search(r"НАБОР ДЛЯ КАРЭКЦЫІ № ([1-7])$", text_of(result))
-            expected = f"Націсніце Enter, каб пачаць набор для карэкцыі № {named.group(1)}." if named else ""
+            expected = f"Націсніце Enter, каб адкрыць карэкцыйны набор № {named.group(1)}." if named else ""
             check((number == TICKED) == (named is None), f"result {number} reads {text_of(result)!r}")
             check(result.get_description() == expected,
                   f"result {number} describes itself as {result.get_description()!r}, not {expected!r}")

@@ -120,7 +120,7 @@ def hear_enter_starts(speech, rules, number):
     starts that set."""
     named = re.search(r"НАБОР ДЛЯ КАРЭКЦЫІ № ([1-7])$", rules.get(f"Вынік {number}", ""))
     if named:
-        hint = f"Націсніце Enter, каб пачаць набор для карэкцыі № {named.group(1)}."
+        hint = f"Націсніце Enter, каб адкрыць карэкцыйны набор № {named.group(1)}."
         speech.wait_for(lambda u: same_text(u, hint), f"that Enter starts the set of result {number}")
 
 

@@ -742,7 +742,7 @@ void Form1Test::pointerAndTooltip()
     for (int item = 2; item <= TForm1::ItemCount; ++item) {
         QCOMPARE(ruleMemo(item)->viewport()->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(tooltipOver(ruleMemo(item)),
-                 u"Двойчы пстрыкніце, каб пачаць набор для карэкцыі № %1."_s.arg(correctionSets[item - 1]));
+                 u"Двойчы пстрыкніце, каб адкрыць карэкцыйны набор № %1."_s.arg(correctionSets[item - 1]));
     }
     QToolTip::hideText();
     for (int item = 1; item <= TForm1::ItemCount; ++item) {
@@ -763,7 +763,7 @@ void Form1Test::screenReaderHearsEnterStarts()
         QCOMPARE(result->text(QAccessible::Name), u"Вынік %1"_s.arg(item));
         QCOMPARE(result->text(QAccessible::Description),
                  item == 3 ? QString()
-                           : u"Націсніце Enter, каб пачаць набор для карэкцыі № %1."_s.arg(correctionSets[item - 1]));
+                           : u"Націсніце Enter, каб адкрыць карэкцыйны набор № %1."_s.arg(correctionSets[item - 1]));
     }
 }
 
