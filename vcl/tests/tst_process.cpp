@@ -53,7 +53,7 @@ void ProcessTest::writeOverFileSizeLimitFails()
     QVERIFY(dir.isValid());
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("1.txt")));
     const int result = inChild([&] {
-        if (!vcl::prepareProcess("test") || !setLimit(RLIMIT_FSIZE, 1, 1))
+        if (!vcl::prepareProcess() || !setLimit(RLIMIT_FSIZE, 1, 1))
             return childSetupFailed;
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (::write(fd, "4\r\n", 3) != 1)
@@ -66,7 +66,7 @@ void ProcessTest::writeOverFileSizeLimitFails()
 void ProcessTest::softDescriptorLimitRaised()
 {
     const int result = inChild([] {
-        if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess("test"))
+        if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess())
             return childSetupFailed;
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -83,7 +83,7 @@ void ProcessTest::tooFewDescriptorsRefused()
         const rlim_t tight = rlim_t(lowestFreeDescriptor() + vcl::descriptorsNeeded - 1);
         if (!setLimit(RLIMIT_NOFILE, tight, tight))
             return childSetupFailed;
-        return vcl::prepareProcess("test") ? 1 : 0;
+        return vcl::prepareProcess() ? 1 : 0;
     });
     QCOMPARE(result, 0);
 }
@@ -94,7 +94,7 @@ void ProcessTest::tooFewDescriptorsRefused()
 void ProcessTest::reserveFreedForErrorBox()
 {
     const int result = inChild([] {
-        if (!vcl::prepareProcess("test"))
+        if (!vcl::prepareProcess())
             return childSetupFailed;
         const int afterReserve = lowestFreeDescriptor();
         for (int i = 0; i < 8; ++i)
@@ -115,7 +115,7 @@ void ProcessTest::reserveFreedForErrorBox()
 void ProcessTest::noSharedMemoryImages()
 {
     const int result = inChild([] {
-        if (!vcl::prepareProcess("test"))
+        if (!vcl::prepareProcess())
             return childSetupFailed;
         const char *value = std::getenv("QT_XCB_NO_MITSHM");
         return value && *value ? 0 : 1;
