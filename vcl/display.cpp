@@ -78,7 +78,9 @@ XDisplayCheck checkX11Display(const std::string &display)
     int screen = 0;
     xcb_connection_t *connection = xcb_connect(display.c_str(), &screen);
     XDisplayCheck check{XDisplay::unreachable, screen};
-    if (!xcb_connection_has_error(connection)) {
+    if (const int error = xcb_connection_has_error(connection); error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        check.state = XDisplay::screenMissing;
+    } else if (!error) {
         const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
         check.state = screen >= 0 && screen < screens ? XDisplay::answers : XDisplay::screenMissing;
     }

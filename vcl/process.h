@@ -9,9 +9,11 @@ namespace vcl {
 inline constexpr int descriptorsNeeded = 48;
 
 // Address space, in MiB, a desktop program must still be able to map at
-// start besides what it has: Qt's threads (each with a stack the size of
-// the stack limit), the fonts, the window's images, with room to spare.
-inline constexpr int addressSpaceNeededMiB = 256;
+// start besides its libraries: Qt's threads (each with a stack the size of
+// the stack limit), the fonts, the window's images. The test window needs
+// about 27 beyond what it has at start; twice that and more leaves room for
+// a screen reader's connection and an error box.
+inline constexpr int addressSpaceNeededMiB = 64;
 
 // Descriptors kept open from start-up and closed just before an error box is
 // shown, so that the box can be drawn when the process has run out.
