@@ -50,7 +50,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    registerClassicFonts();
+    registerClassicFonts(devicePixelRatio());
     setFont(classicFont(devicePixelRatio()));
     // The windows are drawn in the classic desktop look their pixel layout was
     // designed for.

@@ -43,6 +43,10 @@ private Q_SLOTS:
     void tooFewDescriptorsRefused();
     void reserveFreedForErrorBox();
     void noSharedMemoryImages();
+    void addressSpaceLimit_data();
+    void addressSpaceLimit();
+    void sessionBus_data();
+    void sessionBus();
 };
 
 // Over the file-size limit a write fails with EFBIG, to be reported, instead
@@ -119,6 +123,83 @@ void ProcessTest::noSharedMemoryImages()
             return childSetupFailed;
         const char *value = std::getenv("QT_XCB_NO_MITSHM");
         return value && *value ? 0 : 1;
+    });
+    QCOMPARE(result, 0);
+}
+
+// Address space this process maps now, in bytes.
+rlim_t mappedNow()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').constFirst().toULongLong()) << 10;
+    }
+    return 0;
+}
+
+// Below the room the program needs besides what it has mapped, the start is
+// refused; with the room, or with no limit, it goes on.
+void ProcessTest::addressSpaceLimit_data()
+{
+    QTest::addColumn<qint64>("roomMiB"); // -1: no limit
+    QTest::addColumn<bool>("suffices");
+    QTest::newRow("no limit") << qint64(-1) << true;
+    QTest::newRow("ample") << qint64(vcl::addressSpaceNeededMiB * 4) << true;
+    QTest::newRow("just enough") << qint64(vcl::addressSpaceNeededMiB + 8) << true;
+    QTest::newRow("too little") << qint64(vcl::addressSpaceNeededMiB - 8) << false;
+    QTest::newRow("none") << qint64(0) << false;
+}
+
+void ProcessTest::addressSpaceLimit()
+{
+    QFETCH(qint64, roomMiB);
+    QFETCH(bool, suffices);
+    const int result = inChild([roomMiB] {
+        if (roomMiB >= 0) {
+            const rlim_t limit = mappedNow() + (rlim_t(roomMiB) << 20);
+            if (mappedNow() == 0 || !setLimit(RLIMIT_AS, limit, limit))
+                return childSetupFailed;
+        }
+        return vcl::addressSpaceSuffices() ? 1 : 0;
+    });
+    QCOMPARE(result, suffices ? 1 : 0);
+}
+
+// Without a session bus in the environment, D-Bus is sent to where a user
+// session keeps its bus, never to a bus of its own starting; a program
+// started from this one gets the environment back as it was. A bus named in
+// the environment stays.
+void ProcessTest::sessionBus_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("used");
+    QTest::addColumn<bool>("dropForChild");
+    QTest::newRow("none") << QByteArray() << QByteArrayLiteral("unix:path=/run/user/test/bus") << true;
+    QTest::newRow("empty") << QByteArrayLiteral("") << QByteArrayLiteral("unix:path=/run/user/test/bus") << true;
+    QTest::newRow("given") << QByteArrayLiteral("unix:path=/tmp/session") << QByteArrayLiteral("unix:path=/tmp/session")
+                           << false;
+}
+
+void ProcessTest::sessionBus()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, used);
+    QFETCH(bool, dropForChild);
+    const bool unset = QTest::currentDataTag() == QByteArrayLiteral("none");
+    const int result = inChild([&] {
+        ::setenv("XDG_RUNTIME_DIR", "/run/user/test", 1);
+        if (unset)
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", given.constData(), 1);
+        vcl::avoidSessionBusAutolaunch();
+        const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!address || QByteArray(address) != used)
+            return 1;
+        return vcl::childDefaults().dropSessionBusAddress == dropForChild ? 0 : 2;
     });
     QCOMPARE(result, 0);
 }
