@@ -19,7 +19,7 @@
 #     when the setlaunch process ended (it watches the start first; the
 #     stand-in ends at once with 0).
 # Prints medians with the range, and whether the goal is met: each program's
-# start-up and peak memory within 1.1x the minimal window's, the hand-off
+# start-up and peak memory within 1.05x the minimal window's, the hand-off
 # under 20 ms. A benchmark, not a test: it ends 0 whenever it could measure.
 #
 # Needs a display: run it under tests/with-x.sh (a fresh Xvfb with openbox),
@@ -188,7 +188,7 @@ for name in minimal punctest setlaunch; do
         "$(mib "$kb") [$(mib "$kb_min")-$(mib "$kb_max")]" "${kb_ratio}x" "$cpu"
     [ "$name" = minimal ] && continue
     for figure in "start-up:$ms_ratio" "peak memory:$kb_ratio"; do
-        if within "${figure#*:}" 1.1; then
+        if within "${figure#*:}" 1.05; then
             verdicts+=("$name ${figure%%:*} ${figure#*:}x the minimal window's: met")
         else
             verdicts+=("$name ${figure%%:*} ${figure#*:}x the minimal window's: MISSED")
@@ -217,7 +217,7 @@ else
 fi
 
 echo
-echo "Goal: each program within 1.1x the minimal window's start-up and peak memory;" \
+echo "Goal: each program within 1.05x the minimal window's start-up and peak memory;" \
     "hand-off under 20 ms."
 printf '  %s\n' "${verdicts[@]}"
 echo "(A ratio is the median, over the rounds, of the program's figure divided by the

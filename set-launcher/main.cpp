@@ -2,20 +2,19 @@
 #include "form1.h"
 #include "setlaunch.xpm"
 
+#include <startuptexts.h>
 #include <vcl/application.h>
-#include <vcl/commandline.h>
-#include <vcl/display.h>
 #include <vcl/icons.h>
-#include <vcl/process.h>
+#include <vcl/startup.h>
 
 int main(int argc, char *argv[])
 {
-    if (const auto exitCode = vcl::answerCommandLine(
-            argc, argv, "setlaunch",
-            QStringLiteral("Карэкцыйныя наборы: перадае выбраны набор праграме практыкаванняў drill.exe.")))
+    const vcl::AboutProgram about{
+        QStringLiteral("setlaunch"), packageVersion(),
+        QStringLiteral("Карэкцыйныя наборы: перадае выбраны набор праграме практыкаванняў drill.exe."),
+        belarusianStartupTexts()};
+    if (const auto exitCode = vcl::startUp(about, argc, argv))
         return *exitCode;
-    if (!vcl::prepareProcess("setlaunch") || !vcl::requireDisplay("setlaunch"))
-        return 1;
     vcl::TApplication Application(argc, argv);
     Application.Initialize();
     Application.setTitle(QStringLiteral("Карэкцыйныя наборы"));

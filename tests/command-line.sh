@@ -51,6 +51,8 @@ check 2 "" "$unknown «-x»" -x
 check 2 "" "$unknown «--version=2»" --version=2
 check 2 "" "$unknown «extra»" extra
 check 2 "" "$unknown «-platform»" -platform xcb
+check 2 "" "$unknown «--»" --
+check 2 "" "$unknown «--»" -- --version
 # The version answer is that one line.
 [ "$(env -u DISPLAY "$program" --version)" = "$name $version" ] || { echo "FAIL: --version prints more than one line"; failed=1; }
 exit $failed

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The real punctest in a real window: it opens with the question panel only,
-# a tick and "Праверыць!" at their places widen it in place to show the
-# results, and closing it ends the program with exit code 0. The checked
-# window looks as the README's picture shows it, pixel for pixel, also after
-# the pointer has rested on a result (which shows a tooltip) and gone.
+# The real punctest in a real window: it opens centred on the screen with
+# the question panel only, a tick and "Праверыць!" at their places widen it
+# in place to show the results, and closing it ends the program with exit
+# code 0. The checked window looks as the README's picture shows it, pixel
+# for pixel, also after the pointer has rested on a result (which shows a
+# tooltip) and gone.
 #
 #   tests/punctest-window.sh PUNCTEST [SCREENSHOT.png]
 #
@@ -30,13 +31,22 @@ read -r x0 y0 _ _ < <(client_geometry "$id")
 # It appears where it stays: no jump once the frame is known.
 [ "$first_x $first_y" = "$x0 $y0" ] || fail "the window jumped from $first_x,$first_y to $x0,$y0"
 
-# The whole window, frame included, is centred on the 1280x1024 screen.
+# The whole window, frame included, is centred on the 1280x1024 screen (not
+# on the part that a panel leaves free), under a window manager that answers
+# the request for the frame's size before the window is mapped and under one
+# that does not.
 read -r left right top bottom < <(frame_extents "$id")
 frame_cx2=$((2 * (x0 - left) + left + 401 + right))
 frame_cy2=$((2 * (y0 - top) + top + 617 + bottom))
 [ $((frame_cx2 - 1280)) -ge -1 ] && [ $((frame_cx2 - 1280)) -le 1 ] \
     && [ $((frame_cy2 - 1024)) -ge -1 ] && [ $((frame_cy2 - 1024)) -le 1 ] \
     || fail "window not centred: frame centre at $((frame_cx2 / 2)),$((frame_cy2 / 2)), client at $x0,$y0"
+
+# Its size is fixed: its Motif hints offer neither resizing nor maximising
+# (no such function, handle or button).
+read -r _ functions decorations _ < <(xprop -id "$id" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+[ $((functions & 0x12)) = 0 ] && [ $((decorations & 0x44)) = 0 ] \
+    || fail "the window offers resizing or maximising: functions $functions, decorations $decorations"
 
 # The taskbar shows the application title (the window's icon name).
 expect_icon_name "$id" "Тэст па пунктуацыі"

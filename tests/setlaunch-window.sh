@@ -89,12 +89,12 @@ start "$work/fail"
 pick 2
 box=$(wait_for_window "$box_title" 10) || fail "no error box after a failed hand-off"
 read -r _ _ bw bh < <(client_geometry "$box")
-# A fixed dialog that asks for closing only (no minimise or maximise
-# function or button in its Motif hints); openbox shows a minimise button on
-# every window all the same, but neither resizes nor maximises it.
+# A fixed dialog that asks for closing only (no resize, minimise or maximise
+# function, handle or button in its Motif hints); openbox shows a minimise
+# button on every window all the same, but neither resizes nor maximises it.
 read -r _ functions decorations _ < <(xprop -id "$box" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
-[ $((functions & 0x18)) = 0 ] && [ $((decorations & 0x60)) = 0 ] \
-    || fail "the error box asks for minimise or maximise: functions $functions, decorations $decorations"
+[ $((functions & 0x1a)) = 0 ] && [ $((decorations & 0x64)) = 0 ] \
+    || fail "the error box asks for resize, minimise or maximise: functions $functions, decorations $decorations"
 actions=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)
 grep -qE 'MAXIMIZE|RESIZE' <<<"$actions" && fail "the error box can be resized or maximised: $actions"
 shot error-box

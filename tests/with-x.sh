@@ -6,8 +6,11 @@
 #
 #   tests/with-x.sh COMMAND [ARGS...]
 #
-# WITH_X_SCREEN sets the screen's geometry (default 1280x1024x24). XVFB and
-# OPENBOX name the programs to use (the build finds them; default: from PATH).
+# WITH_X_SCREEN sets the screen's geometry (default 1280x1024x24).
+# WITH_X_WM picks the window manager: openbox (the default) or fluxbox, which
+# lists _NET_REQUEST_FRAME_EXTENTS among what it supports but never answers
+# it. XVFB, OPENBOX and FLUXBOX name the programs to use (the build finds
+# them; default: from PATH).
 set -uo pipefail
 
 work=$(mktemp -d)
@@ -39,7 +42,17 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-"${OPENBOX:-openbox}" --sm-disable >"$work/wm.log" 2>&1 &
+case ${WITH_X_WM:-openbox} in
+openbox) "${OPENBOX:-openbox}" --sm-disable >"$work/wm.log" 2>&1 & ;;
+# With a home of its own, where it writes its default settings; settings of
+# the current version, so that it does not update them and restart.
+fluxbox)
+    mkdir -p "$work/wm-home/.fluxbox"
+    echo "session.configVersion: 13" >"$work/wm-home/.fluxbox/init"
+    HOME="$work/wm-home" "${FLUXBOX:-fluxbox}" >"$work/wm.log" 2>&1 &
+    ;;
+*) echo "with-x: unknown window manager ${WITH_X_WM}" >&2; exit 2 ;;
+esac
 wm_pid=$!
 # The window manager is ready once it has claimed the root window.
 for _ in $(seq 200); do

@@ -3,6 +3,7 @@
 
 #include "exception.h"
 #include "fonts.h"
+#include "form.h"
 #include "messagebox.h"
 #include "process.h"
 
@@ -68,7 +69,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    registerClassicFonts();
+    registerClassicFonts(devicePixelRatio());
     setFont(classicFont(devicePixelRatio()));
     // The windows are drawn in the classic desktop look their pixel layout was
     // designed for.
@@ -84,6 +85,8 @@ void TApplication::setTitle(const QString &title)
 
 void TApplication::adoptForm(std::unique_ptr<QWidget> form)
 {
+    if (auto *classic = qobject_cast<TForm *>(form.get()))
+        classic->AfterConstruction();
     if (!m_mainForm) {
         m_mainForm = form.get();
         showTitleOnTaskbar();

@@ -27,23 +27,25 @@ QString spelled(const QCommandLineOption &option)
     return names.join(QStringLiteral(", "));
 }
 
-QString helpText(const QString &program, const QString &summary, const QList<QCommandLineOption> &options)
+QString helpText(const AboutProgram &about, const QList<QCommandLineOption> &options)
 {
-    QString text = QStringLiteral("Выкарыстанне: %1 [ПАРАМЕТР]\n%2\n\n"
-                                  "Без параметраў праграма адкрывае сваё акно.\n\nПараметры:\n")
-                       .arg(program, summary);
+    const StartupTexts &texts = about.texts;
+    QString text = texts.usage.arg(about.name) + QLatin1Char('\n') + about.summary + QStringLiteral("\n\n")
+                   + texts.withoutOptions + QStringLiteral("\n\n") + texts.optionsHeading + QLatin1Char('\n');
     qsizetype width = 0;
     for (const QCommandLineOption &option : options)
         width = std::max(width, spelled(option).size());
     for (const QCommandLineOption &option : options)
         text += QStringLiteral("  %1  %2\n").arg(spelled(option).leftJustified(width), option.description());
-    return text + QStringLiteral("\nПадрабязней: man %1\n").arg(program);
+    return text + QLatin1Char('\n') + texts.moreHelp.arg(about.name) + QLatin1Char('\n');
 }
 
-// Whether the parser takes these arguments as options only.
+// Whether the parser takes these arguments as options only. "--", which
+// ends the options for the parser, is no option of the programs.
 bool acceptable(QCommandLineParser &parser, const QStringList &arguments)
 {
-    return parser.parse(arguments) && parser.positionalArguments().isEmpty();
+    return !arguments.mid(1).contains(QStringLiteral("--")) && parser.parse(arguments)
+           && parser.positionalArguments().isEmpty();
 }
 
 // The first argument, as typed, that the parser does not take on its own.
@@ -58,31 +60,28 @@ QString rejectedArgument(QCommandLineParser &parser, const QStringList &argument
 
 } // namespace
 
-std::optional<int> answerCommandLine(int argc, char *argv[], const char *programName, const QString &summary)
+std::optional<int> answerCommandLine(const AboutProgram &about, int argc, char *argv[])
 {
     if (argc <= 1)
         return std::nullopt;
-    const QString program = QString::fromLocal8Bit(programName);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Паказаць гэтую даведку і выйсці."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Паказаць нумар версіі і выйсці."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, about.texts.helpOption);
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, about.texts.versionOption);
     QCommandLineParser parser;
     parser.addOptions({help, version});
 
     if (!acceptable(parser, arguments)) {
-        print(stderr, QStringLiteral("%1: невядомы параметр «%2»; спіс параметраў: %1 --help\n")
-                          .arg(program, rejectedArgument(parser, arguments)));
+        print(stderr, about.texts.unknownArgument.arg(about.name, rejectedArgument(parser, arguments))
+                          + QLatin1Char('\n'));
         return 2;
     }
     if (parser.isSet(help))
-        print(stdout, helpText(program, summary, {help, version}));
+        print(stdout, helpText(about, {help, version}));
     else
-        print(stdout, QStringLiteral("%1 %2\n").arg(program, QStringLiteral(VCL_PACKAGE_VERSION)));
+        print(stdout, QStringLiteral("%1 %2\n").arg(about.name, about.version));
     return 0;
 }
 

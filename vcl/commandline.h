@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
+#include "about.h"
 
 #include <optional>
 
@@ -9,12 +9,9 @@ namespace vcl {
 
 // Answers the program's command line before anything needs a display. The
 // programs take only --help (-h) and --version (-v): these print their answer
-// on stdout and give exit code 0; any other option or argument prints one line
-// on stderr and gives exit code 2. With no arguments it returns no exit code,
-// and the program goes on to open its window.
-//
-// summary is the one-line description that --help starts with; the version
-// is the package's.
-std::optional<int> answerCommandLine(int argc, char *argv[], const char *programName, const QString &summary);
+// on stdout and give exit code 0; any other argument, "--" included, prints
+// one line on stderr and gives exit code 2. With no arguments it returns no
+// exit code, and the program goes on to open its window.
+std::optional<int> answerCommandLine(const AboutProgram &about, int argc, char *argv[]);
 
 } // namespace vcl

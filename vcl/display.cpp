@@ -6,11 +6,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
+#include <xcb/xcb.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace vcl {
 namespace {
@@ -21,22 +27,65 @@ std::string env(const char *name)
     return value ? std::string(value) : std::string();
 }
 
-// A display like ":0" or ":0.0" names a local socket; anything else (a host,
-// a launchd path) is taken on trust.
-bool localX11DisplayExists(const std::string &display)
+// Whether something listens on the Unix socket at path; abstract names start
+// with a zero byte.
+bool socketAnswers(std::string_view path)
 {
-    if (display.empty() || display.front() != ':')
-        return !display.empty();
-    std::string number = display.substr(1);
-    if (const auto dot = number.find('.'); dot != std::string::npos)
-        number.resize(dot);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
         return false;
-    struct stat st {};
-    const std::string socketPath = "/tmp/.X11-unix/X" + number;
-    // Linux also offers abstract sockets, but every X server creates the
-    // file as well.
-    return ::stat(socketPath.c_str(), &st) == 0;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true; // cannot tell; Qt will find out
+    const bool answers =
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + path.size())) == 0;
+    ::close(fd);
+    return answers;
+}
+
+enum class XDisplay { none, answers, unreachable, screenMissing };
+
+struct XDisplayCheck
+{
+    XDisplay state = XDisplay::none;
+    int screen = 0;
+};
+
+// Whether the X display named by DISPLAY can be used. A local display such
+// as ":0" or ":0.0" is asked at its socket (the abstract one Linux X servers
+// offer, then the file), which costs no connection; any other (a host, a
+// screen other than the first) is connected to, as Qt will.
+XDisplayCheck checkX11Display(const std::string &display)
+{
+    if (display.empty())
+        return {};
+    if (display.front() == ':') {
+        std::string number = display.substr(1);
+        std::string screen;
+        if (const auto dot = number.find('.'); dot != std::string::npos) {
+            screen = number.substr(dot + 1);
+            number.resize(dot);
+        }
+        const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && (screen.empty() || screen == "0")) {
+            const std::string file = "/tmp/.X11-unix/X" + number;
+            const bool answers = socketAnswers(std::string(1, '\0') + file) || socketAnswers(file);
+            return {answers ? XDisplay::answers : XDisplay::unreachable, 0};
+        }
+    }
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(display.c_str(), &screen);
+    XDisplayCheck check{XDisplay::unreachable, screen};
+    if (const int error = xcb_connection_has_error(connection); error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        check.state = XDisplay::screenMissing;
+    } else if (!error) {
+        const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
+        check.state = screen >= 0 && screen < screens ? XDisplay::answers : XDisplay::screenMissing;
+    }
+    xcb_disconnect(connection);
+    return check;
 }
 
 bool waylandDisplayExists()
@@ -51,9 +100,8 @@ bool waylandDisplayExists()
     return !runtime.empty() && ::stat((runtime + '/' + display).c_str(), &st) == 0;
 }
 
-// Whether Qt's Wayland platform plugin is where Qt looks for platform plugins:
-// Debian's qt6-wayland puts libqwayland-generic.so and its kin there.
-bool waylandPluginInstalled()
+// The folders where Qt looks for platform plugins.
+QStringList platformPluginFolders()
 {
     QStringList folders;
     if (const QString path = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !path.isEmpty())
@@ -63,61 +111,100 @@ bool waylandPluginInstalled()
     for (const QString &path : pluginPaths)
         folders << path + QStringLiteral("/platforms");
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    for (const QString &folder : folders) {
-        if (!QDir(folder).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
+    return folders;
+}
+
+// Whether a platform plugin whose file name matches pattern is installed:
+// Debian's qt6-wayland puts libqwayland-generic.so and its kin there.
+bool platformPluginInstalled(const QString &pattern)
+{
+    for (const QString &folder : platformPluginFolders()) {
+        if (!QDir(folder).entryList({pattern}, QDir::Files).isEmpty())
             return true;
     }
     return false;
 }
 
-// Whether Qt's platform setting, a list tried in order such as "wayland;xcb",
-// names a platform that starts with prefix ("wayland" also covers
-// "wayland-egl").
-bool platformListed(const std::string &platforms, std::string_view prefix)
+bool isWayland(std::string_view platform)
 {
-    std::string_view rest = platforms;
-    while (!rest.empty()) {
-        const auto end = rest.find(';');
-        if (rest.substr(0, end).substr(0, prefix.size()) == prefix)
-            return true;
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end + 1);
+    return platform.substr(0, 7) == "wayland";
+}
+
+// The platforms in Qt's platform setting, a list tried in order such as
+// "wayland;xcb", each without its options (after a colon).
+QStringList listedPlatforms(const std::string &setting)
+{
+    QStringList platforms;
+    for (const QString &entry : QString::fromLocal8Bit(setting).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        platforms << entry.section(QLatin1Char(':'), 0, 0);
+    return platforms;
+}
+
+// The line for an X display that cannot be used, or none when it can.
+std::optional<QString> x11Problem(const AboutProgram &about, const std::string &display)
+{
+    const XDisplayCheck check = checkX11Display(display);
+    const QString name = QString::fromLocal8Bit(display);
+    switch (check.state) {
+    case XDisplay::answers:
+        return std::nullopt;
+    case XDisplay::none:
+        return about.texts.noDisplay.arg(about.name);
+    case XDisplay::unreachable:
+        return about.texts.displayUnreachable.arg(about.name, name);
+    case XDisplay::screenMissing:
+        return about.texts.screenMissing.arg(about.name, name).arg(check.screen);
     }
-    return false;
+    return std::nullopt;
+}
+
+// What stands in the way of the platforms QT_QPA_PLATFORM names, tried in
+// order as Qt tries them: none when one of them can start, else the cause
+// for the first.
+std::optional<QString> listedPlatformProblem(const AboutProgram &about, const QStringList &platforms)
+{
+    std::optional<QString> first;
+    for (const QString &platform : platforms) {
+        const std::string key = platform.toStdString();
+        std::optional<QString> problem;
+        if (isWayland(key)) {
+            if (!waylandDisplayExists())
+                problem = about.texts.platformWithoutSession.arg(about.name, platform);
+            else if (!platformPluginInstalled(QStringLiteral("libq%1*").arg(platform)))
+                problem = about.texts.waylandWithoutPlugin.arg(about.name);
+        } else if (!platformPluginInstalled(QStringLiteral("libq%1.so").arg(platform))) {
+            problem = about.texts.unknownPlatform.arg(about.name, platform);
+        } else if (platform == QLatin1String("xcb")) {
+            problem = x11Problem(about, env("DISPLAY"));
+        }
+        if (!problem)
+            return std::nullopt;
+        if (!first)
+            first = problem;
+    }
+    return first;
 }
 
 } // namespace
 
-bool requireDisplay(const char *programName)
+std::optional<QString> displayProblem(const AboutProgram &about)
 {
-    const std::string platform = env("QT_QPA_PLATFORM");
-    // Platforms that need no windowing system of their own.
-    for (std::string_view headless : {"offscreen", "minimal", "vnc", "linuxfb", "eglfs", "vkkhrdisplay"}) {
-        if (platform.rfind(headless, 0) == 0)
-            return true;
-    }
-    // With no setting Qt tries Wayland, then X.
-    const bool triesWayland = platform.empty() || platformListed(platform, "wayland");
-    const bool triesX11 = platform.empty() || platformListed(platform, "xcb");
-    const bool waylandOffered = triesWayland && waylandDisplayExists();
-    if (waylandOffered && waylandPluginInstalled())
-        return true;
-    if (triesX11 && localX11DisplayExists(env("DISPLAY")))
-        return true;
-    if (waylandOffered) {
+    const std::string setting = env("QT_QPA_PLATFORM");
+    std::optional<QString> problem;
+    if (!setting.empty()) {
+        problem = listedPlatformProblem(about, listedPlatforms(setting));
+    } else if (waylandDisplayExists() && platformPluginInstalled(QStringLiteral("libqwayland*"))) {
+        // With no setting Qt tries Wayland, then X.
+        problem = std::nullopt;
+    } else if (!env("DISPLAY").empty()) {
+        problem = x11Problem(about, env("DISPLAY"));
+    } else if (waylandDisplayExists()) {
         // Qt would try its Wayland plugin, then X, and abort.
-        std::fprintf(stderr,
-                     "%s: сеанс прапануе толькі Wayland, а модуля Wayland для Qt няма; "
-                     "усталюйце пакет qt6-wayland\n",
-                     programName);
+        problem = about.texts.waylandWithoutPlugin.arg(about.name);
     } else {
-        std::fprintf(stderr,
-                     "%s: няма графічнага дысплея (DISPLAY не зададзены або яго X-сервер не працуе); "
-                     "запусціце праграму ў сеансе працоўнага стала\n",
-                     programName);
+        problem = about.texts.noDisplay.arg(about.name);
     }
-    return false;
+    return problem;
 }
 
 } // namespace vcl

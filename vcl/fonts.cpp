@@ -19,12 +19,15 @@ bool ensureFamily(const char *familyName, const char *fileName)
 
 } // namespace
 
-bool registerClassicFonts()
+bool registerClassicFonts(qreal devicePixelRatio)
 {
-    static const bool available = [] {
-        ensureFamily(scalableFontFamily, "tahoma.ttf");
-        return ensureFamily(classicFontFamily, "ms_sans_serif.ttf");
-    }();
+    // The scalable family only where it is used: reading a font costs start-up
+    // time and memory.
+    if (devicePixelRatio > 1.0) {
+        static const bool scalable = ensureFamily(scalableFontFamily, "tahoma.ttf");
+        Q_UNUSED(scalable);
+    }
+    static const bool available = ensureFamily(classicFontFamily, "ms_sans_serif.ttf");
     return available;
 }
 

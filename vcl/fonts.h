@@ -16,10 +16,11 @@ inline constexpr auto scalableFontFamily = "Tahoma";
 // Its character height in pixels ("height -11" in the layout descriptions).
 inline constexpr int classicFontPixelSize = 11;
 
-// Makes both families available: registers the font files found at build
-// time for a family fontconfig does not already know. Returns whether the
-// classic family can be used. Safe to call more than once.
-bool registerClassicFonts();
+// Makes the families used on a screen with the given device pixel ratio
+// available (the scalable one only above 1): registers the font files found
+// at build time for a family fontconfig does not already know. Returns
+// whether the classic family can be used. Safe to call more than once.
+bool registerClassicFonts(qreal devicePixelRatio = 1.0);
 
 // The font both windows and all their controls use on a screen with the given
 // device pixel ratio: the classic family at ratio 1, its scalable successor

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
 
 namespace vcl {
 
@@ -83,15 +84,84 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm::AfterConstruction()
+{
+    prepareWindow();
+}
+
+void TForm::prepareWindow()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    if (m_autoSize)
+        x11::offerNoResize(this);
+    if (m_position == poScreenCenter && x11::requestFrameExtents(this)) {
+        m_frameAsked.emplace();
+        m_frameAsked->start();
+    }
+}
+
+std::optional<QMargins> TForm::answeredFrame() const
+{
+    if (!m_frameAsked)
+        return std::nullopt;
+    // A window manager that answers does so at once; the form has usually
+    // been laid out meanwhile.
+    constexpr qint64 answerWaitMs = 10;
+    for (;;) {
+        if (auto frame = x11::frameExtents(const_cast<TForm *>(this)))
+            return frame;
+        if (m_frameAsked->hasExpired(answerWaitMs))
+            return std::nullopt;
+        QThread::msleep(1);
+    }
+}
+
+void TForm::setVisible(bool visible)
+{
+    if (visible && !m_placed && m_position == poScreenCenter && isWindow()) {
+        m_placed = true;
+        showCentred();
+        return;
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::showCentred()
+{
+    applyAutoSize();
+    prepareWindow();
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    // The whole screen, not the part of it that panels leave free.
+    const QRect area = screen ? screen->geometry() : QRect();
+    if (const auto frame = answeredFrame()) {
+        // The window is placed by its client area, inside the frame.
+        const QSize outer = size().grownBy(*frame);
+        move(area.x() + (area.width() - outer.width()) / 2 + frame->left(),
+             area.y() + (area.height() - outer.height()) / 2 + frame->top());
+        QWidget::setVisible(true);
+        return;
+    }
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    // The frame goes where the window is centred. The window manager must
+    // not place it before it has been told so, which can only be said once
+    // Qt has set its own hints on the way to mapping the window.
+    const x11::ServerGrab grab;
+    QWidget::setVisible(true);
+    x11::placeFrameByCentre(this);
+}
+
 void TForm::showEvent(QShowEvent *event)
 {
-    if (!m_placed && !event->spontaneous()) {
-        m_placed = true;
-        applyAutoSize();
-        if (m_position == poScreenCenter)
-            centreOnScreen();
-        else
+    if (!event->spontaneous() && !m_shown) {
+        m_shown = true;
+        if (!m_placed) {
+            m_placed = true;
+            applyAutoSize();
+            prepareWindow();
             move(m_designedPos);
+        }
         if (!windowIconText().isEmpty())
             x11::setIconName(this, windowIconText());
     }
@@ -103,21 +173,6 @@ void TForm::changeEvent(QEvent *event)
     if (event->type() == QEvent::IconTextChange && isWindow() && testAttribute(Qt::WA_WState_Created))
         x11::setIconName(this, windowIconText());
     QWidget::changeEvent(event);
-}
-
-void TForm::centreOnScreen()
-{
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    // The whole window, frame included, is centred. The window exists but is
-    // not mapped yet, so it is placed by its client area, inside the frame.
-    const QMargins frame = x11::frameExtents(this).value_or(QMargins());
-    const QSize outer = size().grownBy(frame);
-    const QPoint frameTopLeft(area.x() + (area.width() - outer.width()) / 2,
-                              area.y() + (area.height() - outer.height()) / 2);
-    move(frameTopLeft + QPoint(frame.left(), frame.top()));
 }
 
 } // namespace vcl

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
+
+#include <optional>
 
 namespace vcl {
 
@@ -15,8 +19,14 @@ namespace vcl {
 //    and follows at once when a child is shown, hidden, moved or resized; the
 //    window keeps its top-left corner when it grows;
 //  - position: shown at the designed position of its frame, or, when first
-//    shown, centred on the screen with its frame (the window manager is asked
-//    for the frame's size before the window appears, so it does not jump);
+//    shown, centred on the whole screen with its frame, without a jump once
+//    it appears and without waiting long for the window manager: the window
+//    manager is asked for the frame's size once the form is constructed, and
+//    when it has not answered by the time the form is shown (some never do),
+//    the window is centred and the window manager told to put the frame's
+//    centre where the window's is;
+//  - with autoSize, whose size is fixed, it offers the window manager
+//    neither resizing nor maximising;
 //  - its icon text (windowIconText) is the icon name the taskbar shows.
 class TForm : public QWidget
 {
@@ -46,6 +56,13 @@ public:
     // Smallest client size holding all visible children.
     QSize autoSizeExtent() const;
 
+    // Called by the application object once the form is constructed: a form
+    // centred on the screen asks for its frame's size now, so that the
+    // answer has come by the time it is shown.
+    void AfterConstruction();
+
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -54,12 +71,21 @@ protected:
 
 private:
     void applyAutoSize();
-    void centreOnScreen();
+    // Tells the window manager what it needs before the window is mapped:
+    // that a fixed size is fixed, and, for a form centred on the screen, the
+    // request for the frame's size. Once.
+    void prepareWindow();
+    void showCentred();
+    std::optional<QMargins> answeredFrame() const;
 
     bool m_autoSize = false;
     Position m_position = poDesigned;
     QPoint m_designedPos;
     bool m_placed = false;
+    bool m_prepared = false;
+    bool m_shown = false;
+    // When the frame's size was asked for, if it was.
+    std::optional<QElapsedTimer> m_frameAsked;
 };
 
 } // namespace vcl

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "messagebox.h"
 
+#include "x11window.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -46,6 +48,8 @@ void TMessageBox::showEvent(QShowEvent *event)
 {
     QMessageBox::showEvent(event);
     keepRoomForCaption();
+    // Its size is fixed.
+    x11::offerNoResize(this);
 }
 
 void TMessageBox::keepRoomForCaption()

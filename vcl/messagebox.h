@@ -13,7 +13,8 @@ int captionRoom(const QString &caption);
 
 // A message box with the classic box's manners: wide enough for its whole
 // caption, fixed in size, and only a close button in its title bar (no
-// minimise or maximise).
+// minimise or maximise); the window manager is offered neither resizing nor
+// maximising.
 class TMessageBox : public QMessageBox
 {
     Q_OBJECT

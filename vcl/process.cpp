@@ -2,9 +2,10 @@
 #include "process.h"
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -47,7 +48,7 @@ long freeDescriptors()
 
 } // namespace
 
-bool prepareProcess(const char *programName)
+bool prepareProcess()
 {
     ::signal(SIGXFSZ, SIG_IGN);
     changed().restoreFileSizeSignal = true;
@@ -62,14 +63,35 @@ bool prepareProcess(const char *programName)
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (freeDescriptors() < descriptorsNeeded) {
-        std::fprintf(stderr, "%s: дазволена занадта мала файлавых дэскрыптараў (ulimit -n); патрэбна яшчэ не менш за %d\n",
-                     programName, descriptorsNeeded);
+    if (freeDescriptors() < descriptorsNeeded)
         return false;
-    }
     reserve().wanted = true;
     restoreDescriptorReserve();
     return true;
+}
+
+bool addressSpaceSuffices()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    // A reservation that is never touched: it costs no memory, only room.
+    const std::size_t size = std::size_t(addressSpaceNeededMiB) << 20;
+    void *room = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return false;
+    ::munmap(room, size);
+    return true;
+}
+
+void avoidSessionBusAutolaunch()
+{
+    if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(::getuid());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/bus").c_str(), 1);
+    changed().dropSessionBusAddress = true;
 }
 
 ChildDefaults childDefaults()

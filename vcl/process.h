@@ -8,6 +8,13 @@ namespace vcl {
 // error box, a started program, with room to spare.
 inline constexpr int descriptorsNeeded = 48;
 
+// Address space, in MiB, a desktop program must still be able to map at
+// start besides its libraries: Qt's threads (each with a stack the size of
+// the stack limit), the fonts, the window's images. The test window needs
+// about 27 beyond what it has at start; twice that and more leaves room for
+// a screen reader's connection and an error box.
+inline constexpr int addressSpaceNeededMiB = 64;
+
 // Descriptors kept open from start-up and closed just before an error box is
 // shown, so that the box can be drawn when the process has run out.
 inline constexpr int descriptorReserve = 16;
@@ -23,20 +30,33 @@ inline constexpr int descriptorReserve = 16;
 //    answers); images sent over the connection need none;
 //  - the descriptor reserve is taken, with the lowest numbers free, so that
 //    it helps under any limit the process is later given.
-// Returns false after printing one line on standard error when fewer than
-// descriptorsNeeded descriptors can be opened: the windowing system would
-// then fail where the program cannot report it, and leave a window that
-// never answers.
-bool prepareProcess(const char *programName);
+// Returns false when fewer than descriptorsNeeded descriptors can be
+// opened: the windowing system would then fail where the program cannot
+// report it, and leave a window that never answers.
+bool prepareProcess();
+
+// Whether addressSpaceNeededMiB more can be mapped under the address-space
+// limit (ulimit -v). Below it Qt cannot start the threads it waits for, and
+// the program would hang before its window appears.
+bool addressSpaceSuffices();
+
+// Keeps the D-Bus library from starting a session bus of its own
+// ("autolaunch", which outlives the program) when the session has none: the
+// session bus is then looked for only where a user session keeps it
+// ($XDG_RUNTIME_DIR/bus). A session bus named in the environment is used as
+// it is.
+void avoidSessionBusAutolaunch();
 
 // What a program started from this one gets back of what prepareProcess
-// changed for this process alone: the file-size signal's default action, the
-// soft descriptor limit this process started with, and an environment
-// without the shared-memory switch (when prepareProcess set it).
+// and avoidSessionBusAutolaunch changed for this process alone: the
+// file-size signal's default action, the soft descriptor limit this process
+// started with, and an environment without the shared-memory switch and the
+// session bus address (when they were set here).
 struct ChildDefaults
 {
     bool restoreFileSizeSignal = false;
     bool dropNoSharedMemory = false;
+    bool dropSessionBusAddress = false;
     unsigned long long descriptorLimit = 0; // 0: leave as it is
 };
 ChildDefaults childDefaults();

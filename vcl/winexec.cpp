@@ -75,6 +75,8 @@ std::vector<char *> childEnvironment(const ChildDefaults &defaults)
     for (char **variable = environ; *variable; ++variable) {
         if (defaults.dropNoSharedMemory && std::strncmp(*variable, "QT_XCB_NO_MITSHM=", 17) == 0)
             continue;
+        if (defaults.dropSessionBusAddress && std::strncmp(*variable, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0)
+            continue;
         variables.push_back(*variable);
     }
     variables.push_back(nullptr);

@@ -9,15 +9,16 @@
 #include <QProcess>
 #include <QTest>
 
-#include <cstring>
+#include <cstdio>
 
 namespace support {
 
 int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest)
 {
-    const char *slash = std::strrchr(argv[0], '/');
-    if (!vcl::prepareProcess(slash ? slash + 1 : argv[0]))
+    if (!vcl::prepareProcess()) {
+        std::fprintf(stderr, "%s: too few file descriptors (ulimit -n)\n", argv[0]);
         return 1;
+    }
     Application app(argc, argv);
     app.Initialize();
     int result = 0;

@@ -44,6 +44,10 @@ private Q_SLOTS:
     void reserveFreedForErrorBox();
     void noSharedMemoryImages_data();
     void noSharedMemoryImages();
+    void addressSpaceLimit_data();
+    void addressSpaceLimit();
+    void sessionBus_data();
+    void sessionBus();
 };
 
 // Over the file-size limit a write fails with EFBIG, to be reported, instead
@@ -54,7 +58,7 @@ void ProcessTest::writeOverFileSizeLimitFails()
     QVERIFY(dir.isValid());
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("1.txt")));
     const int result = inChild([&] {
-        if (!vcl::prepareProcess("test") || !setLimit(RLIMIT_FSIZE, 1, 1))
+        if (!vcl::prepareProcess() || !setLimit(RLIMIT_FSIZE, 1, 1))
             return childSetupFailed;
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (::write(fd, "4\r\n", 3) != 1)
@@ -67,7 +71,7 @@ void ProcessTest::writeOverFileSizeLimitFails()
 void ProcessTest::softDescriptorLimitRaised()
 {
     const int result = inChild([] {
-        if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess("test"))
+        if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess())
             return childSetupFailed;
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -84,7 +88,7 @@ void ProcessTest::tooFewDescriptorsRefused()
         const rlim_t tight = rlim_t(lowestFreeDescriptor() + vcl::descriptorsNeeded - 1);
         if (!setLimit(RLIMIT_NOFILE, tight, tight))
             return childSetupFailed;
-        return vcl::prepareProcess("test") ? 1 : 0;
+        return vcl::prepareProcess() ? 1 : 0;
     });
     QCOMPARE(result, 0);
 }
@@ -95,7 +99,7 @@ void ProcessTest::tooFewDescriptorsRefused()
 void ProcessTest::reserveFreedForErrorBox()
 {
     const int result = inChild([] {
-        if (!vcl::prepareProcess("test"))
+        if (!vcl::prepareProcess())
             return childSetupFailed;
         const int afterReserve = lowestFreeDescriptor();
         for (int i = 0; i < 8; ++i)
@@ -131,10 +135,87 @@ void ProcessTest::noSharedMemoryImages()
     const int result = inChild([&] {
         if (before.isNull() ? ::unsetenv("QT_XCB_NO_MITSHM") != 0 : ::setenv("QT_XCB_NO_MITSHM", before, 1) != 0)
             return childSetupFailed;
-        if (!vcl::prepareProcess("test"))
+        if (!vcl::prepareProcess())
             return childSetupFailed;
         const char *value = std::getenv("QT_XCB_NO_MITSHM");
         return value && after == value ? 0 : 1;
+    });
+    QCOMPARE(result, 0);
+}
+
+// Address space this process maps now, in bytes.
+rlim_t mappedNow()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').constFirst().toULongLong()) << 10;
+    }
+    return 0;
+}
+
+// Below the room the program needs besides what it has mapped, the start is
+// refused; with the room, or with no limit, it goes on.
+void ProcessTest::addressSpaceLimit_data()
+{
+    QTest::addColumn<qint64>("roomMiB"); // -1: no limit
+    QTest::addColumn<bool>("suffices");
+    QTest::newRow("no limit") << qint64(-1) << true;
+    QTest::newRow("ample") << qint64(vcl::addressSpaceNeededMiB * 4) << true;
+    QTest::newRow("just enough") << qint64(vcl::addressSpaceNeededMiB + 8) << true;
+    QTest::newRow("too little") << qint64(vcl::addressSpaceNeededMiB - 8) << false;
+    QTest::newRow("none") << qint64(0) << false;
+}
+
+void ProcessTest::addressSpaceLimit()
+{
+    QFETCH(qint64, roomMiB);
+    QFETCH(bool, suffices);
+    const int result = inChild([roomMiB] {
+        if (roomMiB >= 0) {
+            const rlim_t limit = mappedNow() + (rlim_t(roomMiB) << 20);
+            if (mappedNow() == 0 || !setLimit(RLIMIT_AS, limit, limit))
+                return childSetupFailed;
+        }
+        return vcl::addressSpaceSuffices() ? 1 : 0;
+    });
+    QCOMPARE(result, suffices ? 1 : 0);
+}
+
+// Without a session bus in the environment, D-Bus is sent to where a user
+// session keeps its bus, never to a bus of its own starting; a program
+// started from this one gets the environment back as it was. A bus named in
+// the environment stays.
+void ProcessTest::sessionBus_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("used");
+    QTest::addColumn<bool>("dropForChild");
+    QTest::newRow("none") << QByteArray() << QByteArrayLiteral("unix:path=/run/user/test/bus") << true;
+    QTest::newRow("empty") << QByteArrayLiteral("") << QByteArrayLiteral("unix:path=/run/user/test/bus") << true;
+    QTest::newRow("given") << QByteArrayLiteral("unix:path=/tmp/session") << QByteArrayLiteral("unix:path=/tmp/session")
+                           << false;
+}
+
+void ProcessTest::sessionBus()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, used);
+    QFETCH(bool, dropForChild);
+    const bool unset = QTest::currentDataTag() == QByteArrayLiteral("none");
+    const int result = inChild([&] {
+        ::setenv("XDG_RUNTIME_DIR", "/run/user/test", 1);
+        if (unset)
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", given.constData(), 1);
+        vcl::avoidSessionBusAutolaunch();
+        const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!address || QByteArray(address) != used)
+            return 1;
+        return vcl::childDefaults().dropSessionBusAddress == dropForChild ? 0 : 2;
     });
     QCOMPARE(result, 0);
 }

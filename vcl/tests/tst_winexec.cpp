@@ -480,7 +480,7 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
     limit.rlim_cur = 512;
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
     qunsetenv("QT_XCB_NO_MITSHM");
-    QVERIFY(vcl::prepareProcess("tst_winexec"));
+    QVERIFY(vcl::prepareProcess());
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     QVERIFY(limit.rlim_cur > 512);
     QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
