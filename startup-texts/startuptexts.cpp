@@ -20,7 +20,7 @@ vcl::StartupTexts belarusianStartupTexts()
     texts.waylandWithoutPlugin = QStringLiteral("%1: сеанс прапануе толькі Wayland, а модуля Wayland для Qt няма; "
                                                 "усталюйце пакет qt6-wayland");
     texts.unknownPlatform = QStringLiteral("%1: платформы «%2», названай у QT_QPA_PLATFORM, у Qt няма; "
-                                           "выдаліце гэтую зменную або назавіце ў ёй xcb");
+                                           "выдаліце гэтую зменную або ўкажыце ў ёй xcb");
     texts.platformWithoutSession = QStringLiteral("%1: платформа «%2», названая ў QT_QPA_PLATFORM, тут не працуе; "
                                                   "выдаліце гэтую зменную, і праграма выбера платформу сама");
     texts.tooFewDescriptors = QStringLiteral("%1: дазволена занадта мала файлавых дэскрыптараў (ulimit -n); "
