@@ -67,6 +67,11 @@ picture() {
 }
 if [ -n "$screenshot" ]; then
     picture "$screenshot"
+elif [ "${WITH_X_WM:-openbox}" != openbox ]; then
+    # The README's picture shows openbox's frame; under another window
+    # manager the frame differs, and the placement checks above are what
+    # this run is for.
+    :
 else
     reference=$(dirname "$0")/../docs/punctest-checked.png
     # Kept when it differs, for a look.
@@ -100,6 +105,6 @@ fi
 xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
 wait_for_exit "$pid" 10 || fail "punctest did not end after its window was closed"
 trap - EXIT
-[ -n "$screenshot" ] || rm -f "$seen"
+[ -z "${seen:-}" ] || rm -f "$seen"
 [ "$EXIT_CODE" = 0 ] || fail "punctest ended with exit code $EXIT_CODE"
 echo "punctest window: ok"

@@ -91,7 +91,15 @@ limited() { # ULIMIT-OPTION VALUE COMMAND...: the command under that limit
 mark="no-session-bus.$RANDOM"
 env -u DBUS_SESSION_BUS_ADDRESS START_CONDITION=$mark "$program" 2>"$work/err" </dev/null &
 pid=$!
-id=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+# A search can fail while other windows come and go; it is asked again until
+# the window is there, the program has ended, or 20 s have passed.
+id=
+for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
 if [ -z "$id" ]; then
     echo "FAIL: no session bus: no window; stderr: $(cat "$work/err")"
     failed=1
