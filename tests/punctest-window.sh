@@ -32,14 +32,16 @@ read -r x0 y0 _ _ < <(client_geometry "$id")
 [ "$first_x $first_y" = "$x0 $y0" ] || fail "the window jumped from $first_x,$first_y to $x0,$y0"
 
 # The whole window, frame included, is centred on the 1280x1024 screen (not
-# on the part that a panel leaves free), under a window manager that answers
-# the request for the frame's size before the window is mapped and under one
-# that does not.
+# on the part that a panel leaves free) within a pixel, under a window manager
+# that answers the request for the frame's size before the window is mapped
+# and under ones that do not. (A window manager that is not told the frame
+# places it by the client area's centre; where that centre falls between two
+# pixels, each rounds its own way.) Centres are in half pixels.
 read -r left right top bottom < <(frame_extents "$id")
 frame_cx2=$((2 * (x0 - left) + left + 401 + right))
 frame_cy2=$((2 * (y0 - top) + top + 617 + bottom))
-[ $((frame_cx2 - 1280)) -ge -1 ] && [ $((frame_cx2 - 1280)) -le 1 ] \
-    && [ $((frame_cy2 - 1024)) -ge -1 ] && [ $((frame_cy2 - 1024)) -le 1 ] \
+[ $((frame_cx2 - 1280)) -ge -2 ] && [ $((frame_cx2 - 1280)) -le 2 ] \
+    && [ $((frame_cy2 - 1024)) -ge -2 ] && [ $((frame_cy2 - 1024)) -le 2 ] \
     || fail "window not centred: frame centre at $((frame_cx2 / 2)),$((frame_cy2 / 2)), client at $x0,$y0"
 
 # Its size is fixed: its Motif hints offer neither resizing nor maximising
@@ -67,21 +69,26 @@ picture() {
 }
 if [ -n "$screenshot" ]; then
     picture "$screenshot"
-elif [ "${WITH_X_WM:-openbox}" != openbox ]; then
-    # The README's picture shows openbox's frame; under another window
-    # manager the frame differs, and the placement checks above are what
-    # this run is for.
-    :
 else
     reference=$(dirname "$0")/../docs/punctest-checked.png
     # Kept when it differs, for a look.
     seen=$(mktemp --suffix=.png)
     # same_as_reference WHEN: the window comes to look as in the README's
     # picture once it has drawn what it has to.
+    # The picture was taken under openbox: under other window managers,
+    # whose frames look otherwise, the client area is held to it.
+    # The parts are cut from pictures without their place on the screen.
+    wm=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*# //p')
+    part=
+    xprop -id "$wm" _NET_WM_NAME | grep -q '= "Openbox"$' || part="-crop 769x617+20+40"
+    expected=$(mktemp --suffix=.png)
+    seen_part=$(mktemp --suffix=.png)
+    convert "$reference" +repage $part "$expected"
     same_as_reference() {
         for _ in $(seq 50); do
             picture "$seen"
-            compare -metric AE "$reference" "$seen" null: 2>/dev/null && return 0
+            convert "$seen" +repage $part "$seen_part"
+            compare -metric AE "$expected" "$seen_part" null: 2>/dev/null && return 0
             sleep 0.1
         done
         fail "$1, the window does not look as docs/punctest-checked.png (its picture: $seen)"
@@ -101,10 +108,16 @@ else
     same_as_reference "after the pointer rested on result 2 and went"
 fi
 
-# Close it as a learner would, with the window manager's close key.
-xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
-wait_for_exit "$pid" 10 || fail "punctest did not end after its window was closed"
+# Close it as a learner would, with the window manager's close key; pressed
+# again while the window stays (KWin, just started on a busy machine, now and
+# then lets the first press go by).
+ended=
+for _ in 1 2 3; do
+    xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4 2>/dev/null
+    wait_for_exit "$pid" 5 && ended=1 && break
+done
+[ -n "$ended" ] || fail "punctest did not end after its window was closed"
 trap - EXIT
-[ -z "${seen:-}" ] || rm -f "$seen"
+[ -n "$screenshot" ] || rm -f "$seen" "$expected" "$seen_part"
 [ "$EXIT_CODE" = 0 ] || fail "punctest ended with exit code $EXIT_CODE"
 echo "punctest window: ok"

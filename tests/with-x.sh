@@ -7,9 +7,10 @@
 #   tests/with-x.sh COMMAND [ARGS...]
 #
 # WITH_X_SCREEN sets the screen's geometry (default 1280x1024x24).
-# WITH_X_WM picks the window manager: openbox (the default) or fluxbox, which
+# WITH_X_WM picks the window manager: openbox (the default); fluxbox, which
 # lists _NET_REQUEST_FRAME_EXTENTS among what it supports but never answers
-# it. XVFB, OPENBOX and FLUXBOX name the programs to use (the build finds
+# it; or kwin (KDE Plasma's), on a session bus of its own. XVFB, OPENBOX,
+# FLUXBOX, KWIN and DBUS_DAEMON name the programs to use (the build finds
 # them; default: from PATH).
 set -uo pipefail
 
@@ -19,8 +20,10 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_pid=
 wm_pid=
+wm_bus_pid=
 cleanup() {
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$wm_bus_pid" ] && kill "$wm_bus_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -51,6 +54,21 @@ fluxbox)
     echo "session.configVersion: 13" >"$work/wm-home/.fluxbox/init"
     HOME="$work/wm-home" "${FLUXBOX:-fluxbox}" >"$work/wm.log" 2>&1 &
     ;;
+# KWin registers itself on a session bus, here one for it alone, so that the
+# command keeps whatever bus it has or starts; its settings go to a home of
+# its own; it draws without compositing, as on a school's older computers.
+kwin)
+    mkdir -p "$work/wm-home"
+    "${DBUS_DAEMON:-dbus-daemon}" --session --nofork --nosyslog --address="unix:path=$work/wm-bus" \
+        >"$work/wm-bus.log" 2>&1 &
+    wm_bus_pid=$!
+    for _ in $(seq 200); do
+        [ -S "$work/wm-bus" ] && break
+        sleep 0.05
+    done
+    HOME="$work/wm-home" XDG_CONFIG_HOME="$work/wm-home/.config" KWIN_COMPOSE=N \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/wm-bus" "${KWIN:-kwin_x11}" >"$work/wm.log" 2>&1 &
+    ;;
 *) echo "with-x: unknown window manager ${WITH_X_WM}" >&2; exit 2 ;;
 esac
 wm_pid=$!
@@ -59,5 +77,15 @@ for _ in $(seq 200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
 done
+# KWin's close key works once KWin has handed it to the global shortcut
+# service on its bus.
+if [ -n "$wm_bus_pid" ]; then
+    for _ in $(seq 200); do
+        "${DBUS_SEND:-dbus-send}" --bus="unix:path=$work/wm-bus" --print-reply --dest=org.kde.kglobalaccel \
+            /component/kwin org.kde.kglobalaccel.Component.shortcutNames 2>/dev/null \
+            | grep -q '"Window Close"' && break
+        sleep 0.05
+    done
+fi
 
 "$@"
