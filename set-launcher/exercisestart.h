@@ -94,8 +94,6 @@ public:
     // Starts "drill.exe" as the launcher does and returns at once. Throws
     // EExerciseStart only for a start that failed before the program ran.
     void startExercise() override;
-    // There is no launcher to end: the window stays.
-    void endLauncher() override {}
 
 private:
     QObject *m_owner;

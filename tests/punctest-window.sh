@@ -32,16 +32,21 @@ read -r x0 y0 _ _ < <(client_geometry "$id")
 [ "$first_x $first_y" = "$x0 $y0" ] || fail "the window jumped from $first_x,$first_y to $x0,$y0"
 
 # The whole window, frame included, is centred on the 1280x1024 screen (not
-# on the part that a panel leaves free) within a pixel, under a window manager
-# that answers the request for the frame's size before the window is mapped
-# and under ones that do not. (A window manager that is not told the frame
-# places it by the client area's centre; where that centre falls between two
-# pixels, each rounds its own way.) Centres are in half pixels.
+# on the part that a panel leaves free). Under openbox, which answers the
+# request for the frame's size before the window is mapped, the program
+# places the frame itself: to the half pixel. A window manager that is not
+# told the frame places it by the client area's centre, and where that
+# centre falls between two pixels each rounds its own way: within a pixel.
+# Centres are in half pixels.
+case ${WITH_X_WM:-openbox} in
+openbox) off=1 ;;
+*) off=2 ;;
+esac
 read -r left right top bottom < <(frame_extents "$id")
 frame_cx2=$((2 * (x0 - left) + left + 401 + right))
 frame_cy2=$((2 * (y0 - top) + top + 617 + bottom))
-[ $((frame_cx2 - 1280)) -ge -2 ] && [ $((frame_cx2 - 1280)) -le 2 ] \
-    && [ $((frame_cy2 - 1024)) -ge -2 ] && [ $((frame_cy2 - 1024)) -le 2 ] \
+[ $((frame_cx2 - 1280)) -ge -$off ] && [ $((frame_cx2 - 1280)) -le $off ] \
+    && [ $((frame_cy2 - 1024)) -ge -$off ] && [ $((frame_cy2 - 1024)) -le $off ] \
     || fail "window not centred: frame centre at $((frame_cx2 / 2)),$((frame_cy2 / 2)), client at $x0,$y0"
 
 # Its size is fixed: its Motif hints offer neither resizing nor maximising
@@ -108,11 +113,13 @@ else
     same_as_reference "after the pointer rested on result 2 and went"
 fi
 
-# Close it as a learner would, with the window manager's close key; pressed
-# again while the window stays (KWin, just started on a busy machine, now and
-# then lets the first press go by).
+# Close it as a learner would, with the window manager's close key. KWin,
+# just started on a busy machine, now and then lets the first press go by:
+# there it is pressed again while the window stays; elsewhere once.
+presses=1
+[ "${WITH_X_WM:-openbox}" != kwin ] || presses=3
 ended=
-for _ in 1 2 3; do
+for _ in $(seq "$presses"); do
     xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4 2>/dev/null
     wait_for_exit "$pid" 5 && ended=1 && break
 done
