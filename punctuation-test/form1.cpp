@@ -3,6 +3,7 @@
 
 #include "resultlink.h"
 #include "ui_form1.h"
+#include "ui_results.h"
 
 #include <set-launcher/exercisestart.h>
 #include <set-launcher/handoff.h>
@@ -29,14 +30,13 @@ TForm1::TForm1(QWidget *parent)
     ui->setupUi(this);
     ui->Button1->setOnClick([this] { Button1Click(); });
 
-    // Item n has CheckBoxn and Memon, and its rule is the memo ItemCount
-    // places after its sentence.
+    // Item n has CheckBoxn and Memon; its rule, made later, is the memo
+    // ItemCount places after its sentence.
     for (int n = 1; n <= ItemCount; ++n) {
         Item &item = m_items[n - 1];
         item.answer = findChild<QCheckBox *>(QStringLiteral("CheckBox%1").arg(n));
         item.sentence = findChild<vcl::TMemo *>(QStringLiteral("Memo%1").arg(n));
-        item.rule = findChild<vcl::TMemo *>(QStringLiteral("Memo%1").arg(n + ItemCount));
-        if (!item.answer || !item.sentence || !item.rule)
+        if (!item.answer || !item.sentence)
             qFatal("form1.ui lacks a control of item %d", n);
     }
 
@@ -44,17 +44,11 @@ TForm1::TForm1(QWidget *parent)
     // is named with its item's number before its caption and carries the
     // sentence it judges.
     int number = 0;
-    QWidget *previous = ui->Button1;
-    for (const Item &item : items()) {
+    for (const Item &item : m_items) {
         ++number;
         item.sentence->setAccessibleName(QStringLiteral("Сказ %1").arg(number));
-        item.rule->setAccessibleName(QStringLiteral("Вынік %1").arg(number));
         item.answer->setAccessibleName(QStringLiteral("Сказ %1, %2").arg(number).arg(item.answer->text()));
         item.answer->setAccessibleDescription(item.sentence->lines().join(QString()));
-        // Where the rules stand in the tab order once they are tab stops.
-        setTabOrder(previous, item.rule);
-        previous = item.rule;
-        connect(new ResultLink(item.rule), &ResultLink::activated, this, &TForm1::startSet);
     }
 
     QAccessible::installActivationObserver(this);
@@ -64,6 +58,34 @@ TForm1::TForm1(QWidget *parent)
 TForm1::~TForm1()
 {
     QAccessible::removeActivationObserver(this);
+}
+
+const std::array<TForm1::Item, TForm1::ItemCount> &TForm1::items()
+{
+    makeResults();
+    return m_items;
+}
+
+void TForm1::makeResults()
+{
+    if (m_results)
+        return;
+    m_results = std::make_unique<Ui::Results>();
+    m_results->setupUi(ui->GroupBox2);
+    int number = 0;
+    QWidget *previous = ui->Button1;
+    for (Item &item : m_items) {
+        ++number;
+        item.rule = ui->GroupBox2->findChild<vcl::TMemo *>(QStringLiteral("Memo%1").arg(number + ItemCount));
+        if (!item.rule)
+            qFatal("results.ui lacks the rule of item %d", number);
+        item.rule->setAccessibleName(QStringLiteral("Вынік %1").arg(number));
+        // Where the rules stand in the tab order once they are tab stops.
+        setTabOrder(previous, item.rule);
+        previous = item.rule;
+        connect(new ResultLink(item.rule), &ResultLink::activated, this, &TForm1::startSet);
+    }
+    updateRuleTabStops();
 }
 
 void TForm1::setExerciseStart(std::unique_ptr<ExerciseStart> start)
@@ -80,14 +102,16 @@ void TForm1::startSet(int set)
 void TForm1::accessibilityActiveChanged(bool active)
 {
     m_screenReader = active;
-    updateRuleTabStops();
-    // A screen reader hears of every text change; the rules lay their text
+    // A screen reader finds the results panel whole, as it finds the rest of
+    // the window, and hears of every text change: the rules lay their text
     // out now rather than while the learner moves among them after checking
     // (see Button1Click).
     if (active) {
-        for (const Item &item : items())
+        makeResults();
+        for (const Item &item : m_items)
             item.rule->layOutNow();
     }
+    updateRuleTabStops();
 }
 
 bool TForm1::resultsShown() const
@@ -97,12 +121,15 @@ bool TForm1::resultsShown() const
 
 void TForm1::updateRuleTabStops()
 {
-    for (const Item &item : items())
+    if (!m_results)
+        return;
+    for (const Item &item : m_items)
         item.rule->setTabStop(resultsShown() && (m_screenReader || linkOf(item.rule)->set()));
 }
 
 void TForm1::Button1Click()
 {
+    makeResults();
     if (m_screenReader) {
         // The first rule takes the focus before any rule changes its text:
         // Orca takes a text change in the memo with the focus, heard before

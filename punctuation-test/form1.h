@@ -17,10 +17,15 @@ class TMemo;
 
 namespace Ui {
 class Form1;
+class Results;
 }
 
 // The test window: ItemCount sentences with a "Правільна" box each, and the results
 // panel that checking reveals.
+//
+// The results panel's memos are made when they are first needed (checking, a
+// screen reader, items()), not at start: ten more text controls are a good
+// part of what the window would otherwise do before it first shows.
 //
 // After checking, a result that names a correction set starts that set (a
 // double click, or Enter while it has the focus) through the launcher's
@@ -44,12 +49,13 @@ public:
 
     // One test item: its answer box, its sentence and its rule.
     struct Item {
-        QCheckBox *answer;
-        vcl::TMemo *sentence;
-        vcl::TMemo *rule;
+        QCheckBox *answer = nullptr;
+        vcl::TMemo *sentence = nullptr;
+        vcl::TMemo *rule = nullptr;
     };
-    // The items in their order on screen.
-    const std::array<Item, ItemCount> &items() const { return m_items; }
+    // The items in their order on screen. Their rules are made if they were
+    // not yet.
+    const std::array<Item, ItemCount> &items();
 
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
@@ -65,6 +71,8 @@ public:
 
 private:
     void accessibilityActiveChanged(bool active) override;
+    // Makes the results panel's memos, once, and fills in the items' rules.
+    void makeResults();
     // Once the results are shown, those that name a set take the focus by
     // Tab, and while a screen reader is running all of them do.
     void updateRuleTabStops();
@@ -74,6 +82,7 @@ private:
     bool resultsShown() const;
 
     std::unique_ptr<Ui::Form1> ui;
+    std::unique_ptr<Ui::Results> m_results;
     std::array<Item, ItemCount> m_items;
     std::unique_ptr<ExerciseStart> m_exerciseStart;
     bool m_screenReader = false;

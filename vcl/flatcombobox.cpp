@@ -7,10 +7,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QStyleOptionComboBox>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace vcl {
 
@@ -26,10 +27,14 @@ public:
 
     State validate(QString &input, int &pos) const override
     {
-        static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n\\x{0}]"));
-        const qsizetype end = input.indexOf(lineEnd);
-        if (end < 0)
+        // Looked for by hand: the field validates its first text at start,
+        // and a regular expression would page in its engine for it.
+        const auto lineEnd = std::find_if(input.cbegin(), input.cend(), [](QChar c) {
+            return c == u'\r' || c == u'\n' || c == u'\0';
+        });
+        if (lineEnd == input.cend())
             return Acceptable;
+        const qsizetype end = lineEnd - input.cbegin();
         // The field held one line before, so the break came with what was
         // just put in, which ends at the caret.
         if (pos > end) {

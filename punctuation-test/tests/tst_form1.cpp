@@ -100,6 +100,8 @@ private Q_SLOTS:
 
     void startsAnswering();
     void itemsAreTheWindows();
+    void resultsMadeWhenNeeded_data();
+    void resultsMadeWhenNeeded();
     void itemContent();
     void checking_data();
     void checking();
@@ -236,6 +238,42 @@ void Form1Test::itemsAreTheWindows()
         return objects;
     };
     QCOMPARE(byAddress(inWindow), byAddress(listed));
+}
+
+// The results panel's memos are not made at start, only when checking or a
+// screen reader needs them; then they are the rules the items list, in the
+// panel, with their text.
+void Form1Test::resultsMadeWhenNeeded_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::newRow("checking") << false;
+    QTest::newRow("screen reader") << true;
+}
+
+void Form1Test::resultsMadeWhenNeeded()
+{
+    QFETCH(bool, screenReader);
+    TForm1 untouched;
+    untouched.setExerciseStart(std::make_unique<StartRecorder>(starts));
+    untouched.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&untouched));
+    auto *panel = support::control<QGroupBox>(&untouched, u"GroupBox2"_s);
+    QCOMPARE(untouched.findChildren<vcl::TMemo *>().size(), TForm1::ItemCount);
+    QVERIFY(panel->findChildren<vcl::TMemo *>().isEmpty());
+
+    if (screenReader)
+        QAccessible::setActive(true);
+    else
+        untouched.Button1Click();
+    const QList<vcl::TMemo *> made = panel->findChildren<vcl::TMemo *>();
+    QCOMPARE(made.size(), TForm1::ItemCount);
+    QCOMPARE(untouched.findChildren<vcl::TMemo *>().size(), 2 * TForm1::ItemCount);
+    for (int item = 1; item <= TForm1::ItemCount; ++item) {
+        vcl::TMemo *rule = untouched.items().at(item - 1).rule;
+        QVERIFY(made.contains(rule));
+        QCOMPARE(rule->lines(), originalRule(item));
+        QCOMPARE(rule->isVisible(), !screenReader);
+    }
 }
 
 void Form1Test::itemContent()
