@@ -31,23 +31,7 @@ read -r x0 y0 _ _ < <(client_geometry "$id")
 # It appears where it stays: no jump once the frame is known.
 [ "$first_x $first_y" = "$x0 $y0" ] || fail "the window jumped from $first_x,$first_y to $x0,$y0"
 
-# The whole window, frame included, is centred on the 1280x1024 screen (not
-# on the part that a panel leaves free). Under openbox, which answers the
-# request for the frame's size before the window is mapped, the program
-# places the frame itself: to the half pixel. A window manager that is not
-# told the frame places it by the client area's centre, and where that
-# centre falls between two pixels each rounds its own way: within a pixel.
-# Centres are in half pixels.
-case ${WITH_X_WM:-openbox} in
-openbox) off=1 ;;
-*) off=2 ;;
-esac
-read -r left right top bottom < <(frame_extents "$id")
-frame_cx2=$((2 * (x0 - left) + left + 401 + right))
-frame_cy2=$((2 * (y0 - top) + top + 617 + bottom))
-[ $((frame_cx2 - 1280)) -ge -$off ] && [ $((frame_cx2 - 1280)) -le $off ] \
-    && [ $((frame_cy2 - 1024)) -ge -$off ] && [ $((frame_cy2 - 1024)) -le $off ] \
-    || fail "window not centred: frame centre at $((frame_cx2 / 2)),$((frame_cy2 / 2)), client at $x0,$y0"
+expect_frame_centred "$id" 401 617
 
 # Its size is fixed: its Motif hints offer neither resizing nor maximising
 # (no such function, handle or button).

@@ -11,7 +11,8 @@
 # lists _NET_REQUEST_FRAME_EXTENTS among what it supports but never answers
 # it; or kwin (KDE Plasma's), on a session bus of its own. XVFB, OPENBOX,
 # FLUXBOX, KWIN and DBUS_DAEMON name the programs to use (the build finds
-# them; default: from PATH).
+# them; default: from PATH). The command finds the window manager's process
+# id in WITH_X_WM_PID.
 set -uo pipefail
 
 work=$(mktemp -d)
@@ -22,9 +23,24 @@ xvfb_pid=
 wm_pid=
 wm_bus_pid=
 cleanup() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$wm_bus_pid" ] && kill "$wm_bus_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    local pids=() pid
+    for pid in "$wm_pid" "$wm_bus_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && pids+=("$pid")
+    done
+    if [ ${#pids[@]} -gt 0 ]; then
+        kill "${pids[@]}" 2>/dev/null
+        # One that does not end on its own (a window manager caught up in its
+        # own shutdown) is not waited for past a few seconds.
+        for _ in $(seq 50); do
+            local running=
+            for pid in "${pids[@]}"; do
+                kill -0 "$pid" 2>/dev/null && running=yes
+            done
+            [ -n "$running" ] || break
+            sleep 0.1
+        done
+        kill -KILL "${pids[@]}" 2>/dev/null
+    fi
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -72,6 +88,8 @@ kwin)
 *) echo "with-x: unknown window manager ${WITH_X_WM}" >&2; exit 2 ;;
 esac
 wm_pid=$!
+# For tests that hold the window manager up, as a busy one would be.
+export WITH_X_WM_PID=$wm_pid
 # The window manager is ready once it has claimed the root window.
 for _ in $(seq 200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

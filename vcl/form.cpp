@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QThread>
 
+#include <algorithm>
+
 namespace vcl {
 
 TForm::TForm(QWidget *parent)
@@ -96,25 +98,27 @@ void TForm::prepareWindow()
     m_prepared = true;
     if (m_autoSize)
         x11::offerNoResize(this);
-    if (m_position == poScreenCenter && x11::requestFrameExtents(this)) {
-        m_frameAsked.emplace();
-        m_frameAsked->start();
+    if (m_position == poScreenCenter) {
+        m_frameQuestion = x11::FrameQuestion::ask(this);
+        m_frameAsked.start();
     }
 }
 
 std::optional<QMargins> TForm::answeredFrame() const
 {
-    if (!m_frameAsked)
+    if (!m_frameQuestion)
         return std::nullopt;
-    // A window manager that answers does so at once; the form has usually
-    // been laid out meanwhile.
-    constexpr qint64 answerWaitMs = 10;
+    // A window manager that answers does so at once, or late while it is
+    // busy: then it could not frame the window before it has caught up
+    // anyway. One that is hung is not waited for longer than this.
+    constexpr qint64 hungManagerMs = 5000;
+    unsigned long pauseUs = 200;
     for (;;) {
-        if (auto frame = x11::frameExtents(const_cast<TForm *>(this)))
-            return frame;
-        if (m_frameAsked->hasExpired(answerWaitMs))
-            return std::nullopt;
-        QThread::msleep(1);
+        const x11::FrameQuestion::Answer answer = m_frameQuestion->answer();
+        if (answer.frame || answer.handled || m_frameAsked.hasExpired(hungManagerMs))
+            return answer.frame;
+        QThread::usleep(pauseUs);
+        pauseUs = std::min(2 * pauseUs, 10'000UL);
     }
 }
 
@@ -122,41 +126,58 @@ void TForm::setVisible(bool visible)
 {
     if (visible && !m_placed && m_position == poScreenCenter && isWindow()) {
         m_placed = true;
-        showCentred();
+        applyAutoSize();
+        prepareWindow();
+        // Centred by the client area for now; showEvent, after the controls
+        // have been shown and laid out and just before the window is mapped,
+        // centres the frame if the window manager has told its size by then.
+        const QRect area = screenArea();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        m_centreOnShow = true;
+        QWidget::setVisible(true);
+        m_centreOnShow = false;
+        if (m_frameGrab) {
+            x11::placeFrameByCentre(this);
+            m_frameGrab.reset();
+        }
         return;
     }
     QWidget::setVisible(visible);
 }
 
-void TForm::showCentred()
+QRect TForm::screenArea() const
 {
-    applyAutoSize();
-    prepareWindow();
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     // The whole screen, not the part of it that panels leave free.
-    const QRect area = screen ? screen->geometry() : QRect();
-    if (const auto frame = answeredFrame()) {
+    return screen ? screen->geometry() : QRect();
+}
+
+void TForm::centreFrame()
+{
+    const std::optional<QMargins> frame = answeredFrame();
+    m_frameQuestion.reset();
+    if (frame) {
         // The window is placed by its client area, inside the frame.
+        const QRect area = screenArea();
         const QSize outer = size().grownBy(*frame);
         move(area.x() + (area.width() - outer.width()) / 2 + frame->left(),
              area.y() + (area.height() - outer.height()) / 2 + frame->top());
-        QWidget::setVisible(true);
         return;
     }
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     // The frame goes where the window is centred. The window manager must
     // not place it before it has been told so, which can only be said once
-    // Qt has set its own hints on the way to mapping the window.
-    const x11::ServerGrab grab;
-    QWidget::setVisible(true);
-    x11::placeFrameByCentre(this);
+    // Qt has set its own hints on the way to mapping the window: the server
+    // is held until then (see setVisible).
+    m_frameGrab.emplace();
 }
 
 void TForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
-        if (!m_placed) {
+        if (m_centreOnShow) {
+            centreFrame();
+        } else if (!m_placed) {
             m_placed = true;
             applyAutoSize();
             prepareWindow();

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "x11window.h"
+
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace vcl {
@@ -20,11 +23,13 @@ namespace vcl {
 //    window keeps its top-left corner when it grows;
 //  - position: shown at the designed position of its frame, or, when first
 //    shown, centred on the whole screen with its frame, without a jump once
-//    it appears and without waiting long for the window manager: the window
-//    manager is asked for the frame's size once the form is constructed, and
-//    when it has not answered by the time the form is shown (some never do),
-//    the window is centred and the window manager told to put the frame's
-//    centre where the window's is;
+//    it appears and without waiting on a window manager that will not
+//    answer: the window manager is asked for the frame's size once the form
+//    is constructed; just before the window is mapped, the form waits for
+//    the answer while the manager is still catching up (it could not frame
+//    the window before that anyway), and when the manager has caught up
+//    without answering (some never do), the window is centred and the
+//    manager told to put the frame's centre where the window's is;
 //  - with autoSize, whose size is fixed, it offers the window manager
 //    neither resizing nor maximising;
 //  - its icon text (windowIconText) is the icon name the taskbar shows.
@@ -75,7 +80,11 @@ private:
     // that a fixed size is fixed, and, for a form centred on the screen, the
     // request for the frame's size. Once.
     void prepareWindow();
-    void showCentred();
+    // The screen's whole area.
+    QRect screenArea() const;
+    // Centres the window's frame on the screen, just before the window is
+    // mapped.
+    void centreFrame();
     std::optional<QMargins> answeredFrame() const;
 
     bool m_autoSize = false;
@@ -84,8 +93,14 @@ private:
     bool m_placed = false;
     bool m_prepared = false;
     bool m_shown = false;
-    // When the frame's size was asked for, if it was.
-    std::optional<QElapsedTimer> m_frameAsked;
+    bool m_centreOnShow = false;
+    // The server held while a window centred without knowing its frame is
+    // mapped.
+    std::optional<x11::ServerGrab> m_frameGrab;
+    // The question for the frame's size, while it is open, and when it was
+    // asked.
+    std::unique_ptr<x11::FrameQuestion> m_frameQuestion;
+    QElapsedTimer m_frameAsked;
 };
 
 } // namespace vcl

@@ -6,8 +6,9 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -27,11 +28,27 @@ xcb_connection_t *connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
+// The atoms the layer uses, interned together in one round trip the first
+// time one is needed on a connection.
+enum Atom { NetSupported, NetRequestFrameExtents, NetFrameExtents, MotifWmHints, Utf8String, AtomCount };
+
+xcb_atom_t atom(xcb_connection_t *c, Atom which)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    static constexpr std::array<std::string_view, AtomCount> names{
+        "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING"};
+    static xcb_connection_t *internedOn = nullptr;
+    static std::array<xcb_atom_t, AtomCount> atoms{};
+    if (internedOn != c) {
+        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
+        for (std::size_t i = 0; i < names.size(); ++i)
+            cookies[i] = xcb_intern_atom(c, 0, uint16_t(names[i].size()), names[i].data());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+            atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        internedOn = c;
+    }
+    return atoms[which];
 }
 
 xcb_window_t rootWindow(xcb_connection_t *c)
@@ -42,7 +59,7 @@ xcb_window_t rootWindow(xcb_connection_t *c)
 // Whether the window manager lists the hint among those it supports.
 bool supported(xcb_connection_t *c, xcb_atom_t hint)
 {
-    const xcb_atom_t netSupported = atom(c, "_NET_SUPPORTED");
+    const xcb_atom_t netSupported = atom(c, NetSupported);
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, rootWindow(c), netSupported, XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!reply || reply->format != 32)
@@ -90,15 +107,14 @@ constexpr uint32_t motifDecorationsOtherThanAll = 0x7e;
 
 } // namespace
 
-bool requestFrameExtents(QWidget *window)
+std::unique_ptr<FrameQuestion> FrameQuestion::ask(QWidget *window)
 {
     xcb_connection_t *c = connection();
     if (!c || !window)
-        return false;
-    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+        return nullptr;
+    const xcb_atom_t request = atom(c, NetRequestFrameExtents);
     if (request == XCB_ATOM_NONE || !supported(c, request))
-        return false;
-    // The window manager answers by setting _NET_FRAME_EXTENTS on the window.
+        return nullptr;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -106,21 +122,53 @@ bool requestFrameExtents(QWidget *window)
     message.type = request;
     xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
+    // The probe: made at 0,0, then moved to 1,1. The window manager, which
+    // redirects the moves of the screen's top-level windows to itself, passes
+    // the move on when it handles it.
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, 0, probe, rootWindow(c), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    const uint32_t moved[] = {1, 1};
+    xcb_configure_window(c, probe, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, moved);
     xcb_flush(c);
-    return true;
+    return std::unique_ptr<FrameQuestion>(new FrameQuestion(window, probe));
 }
 
-std::optional<QMargins> frameExtents(QWidget *window)
+FrameQuestion::FrameQuestion(QWidget *window, uint32_t probe)
+    : m_window(window)
+    , m_probe(probe)
+{
+}
+
+FrameQuestion::~FrameQuestion()
+{
+    if (xcb_connection_t *c = connection()) {
+        xcb_destroy_window(c, m_probe);
+        xcb_flush(c);
+    }
+}
+
+FrameQuestion::Answer FrameQuestion::answer() const
 {
     xcb_connection_t *c = connection();
-    if (!c || !window)
-        return std::nullopt;
-    const std::vector<uint32_t> v =
-        readProperty(c, xcb_window_t(window->winId()), atom(c, "_NET_FRAME_EXTENTS"));
-    if (v.size() != 4)
-        return std::nullopt;
-    // left, right, top, bottom
-    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    if (!c)
+        return {std::nullopt, true};
+    // The probe first: whatever the manager did before moving it is in place
+    // by then, its answer included.
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(c, m_probe);
+    const xcb_get_property_cookie_t frameCookie = xcb_get_property(
+        c, 0, xcb_window_t(m_window->winId()), atom(c, NetFrameExtents), XCB_GET_PROPERTY_TYPE_ANY, 0, 4);
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    const Reply<xcb_get_property_reply_t> frame(xcb_get_property_reply(c, frameCookie, nullptr));
+    Answer answer;
+    // A probe that cannot be read tells nothing more.
+    answer.handled = !geometry || (geometry->x == 1 && geometry->y == 1);
+    if (frame && frame->format == 32 && xcb_get_property_value_length(frame.get()) == 4 * 4) {
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(frame.get()));
+        // left, right, top, bottom
+        answer.frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    return answer;
 }
 
 ServerGrab::ServerGrab()
@@ -158,7 +206,7 @@ void offerNoResize(QWidget *window)
     if (!c || !window)
         return;
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    const xcb_atom_t motif = atom(c, MotifWmHints);
     std::vector<uint32_t> hints = readProperty(c, id, motif);
     hints.resize(motifHintsItems);
     uint32_t &flags = hints[0];
@@ -184,7 +232,7 @@ void setIconName(QWidget *window, const QString &name)
         return;
     const QByteArray utf8 = name.toUtf8();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_ICON_NAME,
-                        atom(c, "UTF8_STRING"), 8, uint32_t(utf8.size()), utf8.constData());
+                        atom(c, Utf8String), 8, uint32_t(utf8.size()), utf8.constData());
     xcb_flush(c);
 }
 

@@ -4,6 +4,8 @@
 #include <QMargins>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -13,16 +15,42 @@ namespace vcl::x11 {
 // What the X11 window manager is asked or told about a top-level window. On
 // other platforms (Wayland, offscreen) these do nothing and know nothing.
 
-// Asks the window manager for the widths of the frame it will draw around
-// the window, before the window is mapped; returns whether it was asked (it
-// lists the request among those it supports). The answer comes as
-// frameExtents, or never: some window managers list the request and do not
-// answer it.
-bool requestFrameExtents(QWidget *window);
+// The question to the window manager for the widths of the frame it will
+// draw around a window not mapped yet (_NET_REQUEST_FRAME_EXTENTS). The
+// manager answers by setting them on the window: at once, or late while it
+// is busy, or never: some managers list the request and do not answer it.
+// To tell these apart, right after the question the manager is asked to move
+// a window of the question's own, which is never mapped. A manager handles
+// the two in the order they were sent, so once that window has moved, a
+// manager that answers has answered.
+class FrameQuestion
+{
+public:
+    // Asks; nothing where the window manager does not list the request among
+    // those it supports.
+    static std::unique_ptr<FrameQuestion> ask(QWidget *window);
+    ~FrameQuestion();
+    FrameQuestion(const FrameQuestion &) = delete;
+    FrameQuestion &operator=(const FrameQuestion &) = delete;
 
-// The widths of the window's frame (left, top, right, bottom), as the window
-// manager has set them; none while it has not.
-std::optional<QMargins> frameExtents(QWidget *window);
+    struct Answer
+    {
+        // The frame's widths (left, top, right, bottom), once set.
+        std::optional<QMargins> frame;
+        // Whether the manager has got as far as the question: without the
+        // frame, no answer is coming.
+        bool handled = false;
+    };
+    // Where the question stands now (one round trip to the X server).
+    Answer answer() const;
+
+private:
+    FrameQuestion(QWidget *window, uint32_t probe);
+
+    QWidget *m_window;
+    // The window the manager is asked to move.
+    uint32_t m_probe;
+};
 
 // Holds the X server for the other clients, the window manager among them,
 // while it lives: what this client asks meanwhile is in place before any of
