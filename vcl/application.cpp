@@ -69,6 +69,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    awaitFontConfiguration();
     registerClassicFonts(devicePixelRatio());
     setFont(classicFont(devicePixelRatio()));
     // The windows are drawn in the classic desktop look their pixel layout was

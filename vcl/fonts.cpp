@@ -4,6 +4,13 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+#include <sys/resource.h>
+
+#include <optional>
+#include <system_error>
+#include <thread>
+
 namespace vcl {
 
 namespace {
@@ -17,7 +24,33 @@ bool ensureFamily(const char *familyName, const char *fileName)
     return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family);
 }
 
+std::optional<std::jthread> &configurationLoader()
+{
+    static std::optional<std::jthread> loader;
+    return loader;
+}
+
 } // namespace
+
+void startLoadingFontConfiguration()
+{
+    rlimit addressSpace{};
+    if (::getrlimit(RLIMIT_AS, &addressSpace) != 0 || addressSpace.rlim_cur != RLIM_INFINITY)
+        return;
+    if (configurationLoader())
+        return;
+    try {
+        configurationLoader().emplace([] { FcInit(); });
+    } catch (const std::system_error &) {
+        // No thread: Qt reads the configuration when it needs it.
+    }
+}
+
+void awaitFontConfiguration()
+{
+    if (configurationLoader() && configurationLoader()->joinable())
+        configurationLoader()->join();
+}
 
 bool registerClassicFonts(qreal devicePixelRatio)
 {

@@ -22,6 +22,15 @@ inline constexpr int classicFontPixelSize = 11;
 // whether the classic family can be used. Safe to call more than once.
 bool registerClassicFonts(qreal devicePixelRatio = 1.0);
 
+// Reading the font configuration (fontconfig's, which Qt reads when it first
+// needs a font) is the largest single part of a start. The start-up steps
+// begin it on a thread of its own, while the application object connects
+// to the display, and the application object waits for it before it uses
+// fonts. Where the process's address space is limited, the thread's stack
+// and memory are not risked: Qt reads the configuration itself.
+void startLoadingFontConfiguration();
+void awaitFontConfiguration();
+
 // The font both windows and all their controls use on a screen with the given
 // device pixel ratio: the classic family at ratio 1, its scalable successor
 // above.

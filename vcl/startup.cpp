@@ -3,6 +3,7 @@
 
 #include "commandline.h"
 #include "display.h"
+#include "fonts.h"
 #include "process.h"
 
 #include <cstdio>
@@ -32,6 +33,7 @@ std::optional<int> startUp(const AboutProgram &about, int argc, char *argv[])
     avoidSessionBusAutolaunch();
     if (const auto problem = displayProblem(about))
         return refuse(*problem);
+    startLoadingFontConfiguration();
     return std::nullopt;
 }
 
