@@ -70,7 +70,7 @@ void TForm1::makeResults()
 {
     if (m_results)
         return;
-    m_results = std::make_unique<Ui::Results>();
+    m_results = std::make_unique<Ui::GroupBox2>();
     m_results->setupUi(ui->GroupBox2);
     int number = 0;
     QWidget *previous = ui->Button1;

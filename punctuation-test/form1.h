@@ -17,7 +17,7 @@ class TMemo;
 
 namespace Ui {
 class Form1;
-class Results;
+class GroupBox2;
 }
 
 // The test window: ItemCount sentences with a "Правільна" box each, and the results
@@ -82,7 +82,7 @@ private:
     bool resultsShown() const;
 
     std::unique_ptr<Ui::Form1> ui;
-    std::unique_ptr<Ui::Results> m_results;
+    std::unique_ptr<Ui::GroupBox2> m_results;
     std::array<Item, ItemCount> m_items;
     std::unique_ptr<ExerciseStart> m_exerciseStart;
     bool m_screenReader = false;
