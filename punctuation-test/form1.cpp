@@ -135,11 +135,11 @@ void TForm1::Button1Click()
         // Orca takes a text change in the memo with the focus, heard before
         // the focus moving there, as the focus being there already, and then
         // says nothing of it. The focus goes there before the panel shows.
-        for (const Item &item : items())
+        for (const Item &item : m_items)
             item.rule->setTabStop(true);
-        items().front().rule->setFocus(Qt::OtherFocusReason);
+        m_items.front().rule->setFocus(Qt::OtherFocusReason);
     }
-    for (const Item &item : items()) {
+    for (const Item &item : m_items) {
         if (item.answer->isChecked())
             item.rule->setText(QStringLiteral("Адказ правільны"));
     }
@@ -147,7 +147,7 @@ void TForm1::Button1Click()
     ui->GroupBox2->setVisible(true);
     // Only now: the button gave its focus away to a box, as before, and not
     // to a result.
-    for (const Item &item : items())
+    for (const Item &item : m_items)
         linkOf(item.rule)->offer();
     updateRuleTabStops();
 }

@@ -153,21 +153,17 @@ FrameQuestion::Answer FrameQuestion::answer() const
     xcb_connection_t *c = connection();
     if (!c)
         return {std::nullopt, true};
-    // The probe first: whatever the manager did before moving it is in place
-    // by then, its answer included.
+    // The probe is asked about first: whatever the manager did before moving
+    // it is in place by then, its answer included. Both in one round trip.
     const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(c, m_probe);
-    const xcb_get_property_cookie_t frameCookie = xcb_get_property(
-        c, 0, xcb_window_t(m_window->winId()), atom(c, NetFrameExtents), XCB_GET_PROPERTY_TYPE_ANY, 0, 4);
+    const std::vector<uint32_t> v = readProperty(c, xcb_window_t(m_window->winId()), atom(c, NetFrameExtents));
     const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    const Reply<xcb_get_property_reply_t> frame(xcb_get_property_reply(c, frameCookie, nullptr));
     Answer answer;
     // A probe that cannot be read tells nothing more.
     answer.handled = !geometry || (geometry->x == 1 && geometry->y == 1);
-    if (frame && frame->format == 32 && xcb_get_property_value_length(frame.get()) == 4 * 4) {
-        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(frame.get()));
-        // left, right, top, bottom
+    // left, right, top, bottom
+    if (v.size() == 4)
         answer.frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-    }
     return answer;
 }
 
