@@ -5,8 +5,9 @@
 #include "ui_form1.h"
 #include "ui_results.h"
 
-#include <set-launcher/exercisestart.h>
-#include <set-launcher/handoff.h>
+#include "backgroundstart.h"
+
+#include <handoff/handoff.h>
 #include <vcl/application.h>
 #include <vcl/memo.h>
 

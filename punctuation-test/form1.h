@@ -28,8 +28,8 @@ class GroupBox2;
 // part of what the window would otherwise do before it first shows.
 //
 // After checking, a result that names a correction set starts that set (a
-// double click, or Enter while it has the focus) through the launcher's
-// hand-off: "1.txt" in the working folder, then "drill.exe". The test stays
+// double click, or Enter while it has the focus) through the hand-off:
+// "1.txt" in the working folder, then "drill.exe". The test stays
 // open for the next set. These results are tab stops after the boxes.
 //
 // For a learner who uses a screen reader, each box is named with its item's

@@ -135,7 +135,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     // After a terminate, input no longer reaches any handler: the program is on
     // its way out (but for the box that says why it ends). Nor while handlers
     // are held.
-    if ((m_terminated && !m_finalBox) || m_held) {
+    if ((m_terminated && !m_finalBox) || m_holds > 0) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -190,6 +190,19 @@ void TApplication::showException(const QString &text)
     TMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
     box.setObjectName(QStringLiteral("exceptionBox"));
     box.exec();
+}
+
+HandlerHold::HandlerHold(TApplication *application)
+    : m_application(application)
+{
+    if (m_application)
+        ++m_application->m_holds;
+}
+
+HandlerHold::~HandlerHold()
+{
+    if (m_application)
+        --m_application->m_holds;
 }
 
 } // namespace vcl

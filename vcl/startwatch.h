@@ -45,7 +45,7 @@ public:
         Watching, // not decided yet
         Taken, // still running after the watch time, or no way to watch it
         Exited, // ended within the watch time; exitCode() tells how
-        Killed, // killed within the watch time by signal()
+        Killed, // killed within the watch time by signalNumber()
     };
 
     // child: a child of this process, started and not yet waited for; the
@@ -58,8 +58,10 @@ public:
     // Whether the start has taken: still running after the watch, no way to
     // watch it, or ended within the watch with exit code 0.
     bool taken() const;
-    int exitCode() const { return m_code; }
-    int signal() const { return m_code; }
+    // How the program ended within the watch: its exit code when it exited,
+    // the signal's number when it was killed; 0 otherwise.
+    int exitCode() const { return m_outcome == Outcome::Exited ? m_code : 0; }
+    int signalNumber() const { return m_outcome == Outcome::Killed ? m_code : 0; }
 
     // Whether the program has ended and its exit status was collected.
     bool collected() const;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "form1.h"
-#include <set-launcher/exercisestart.h>
+#include <punctuation-test/backgroundstart.h>
+#include <punctuation-test/form1.h>
 #include <vcl/memo.h>
 
 #include <vcl/application.h>
@@ -49,7 +49,7 @@ QList<int> allItems()
 }
 
 // What happened to the exercise program: for each start, the bytes "1.txt"
-// held then; "<ended>" where something ended the program.
+// held then.
 using StartLog = QByteArrayList;
 
 // Records the starts in place of doing them.
@@ -66,7 +66,6 @@ public:
         QFile file(QStringLiteral("1.txt"));
         m_log << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>"));
     }
-    void endLauncher() override { m_log << "<ended>"; }
 
 private:
     StartLog &m_log;
@@ -730,7 +729,7 @@ void Form1Test::watchedStart()
     QVERIFY(drill.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
-    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), std::chrono::milliseconds(300)));
+    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), ExerciseProgram(std::chrono::milliseconds(300))));
     check();
 
     activate(Activation::DoubleClick, 2);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/flatcombobox.h>
-#include "form1.h"
 #include "handoffrecorder.h"
+#include <set-launcher/form1.h>
 
 #include <support/application.h>
 #include <support/controls.h>
@@ -101,11 +101,11 @@ QByteArray untilGo(int code)
 
 // The real start, with a watch of the test's length and Wine's folder, and
 // the end of the launcher only counted.
-class WatchedStart : public ExerciseStart
+class WatchedStart : public LauncherStart
 {
 public:
     WatchedStart(int &ends, std::chrono::milliseconds watch, const QByteArray &wineFolder)
-        : ExerciseStart(watch, wineFolder)
+        : LauncherStart(ExerciseProgram(watch, wineFolder))
         , m_ends(ends)
     {
     }
@@ -287,7 +287,7 @@ void ExerciseStartTest::startOutcomes_data()
         << windowsProgram(false) << standIn("exit 53") << true
         << u"Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць патрэбную ёй бібліятэку "
            "DLL. Калі папка Wine (звычайна ~/.wine) была створана да ўсталявання 32-бітнай часткі Wine (wine32), "
-           "перайменуйце яе, напрыклад у ~/.wine-old, і Wine створыць яе нанава пры наступным запуску. Інакш "
+           "перайменуйце яе, напрыклад у ~/.wine-old, і Wine створыць яе нанова пры наступным запуску. Інакш "
            "скапіюйце праграму нанова разам з усімі яе файламі."_s
         << 1 << false;
     QTest::newRow("Wine ends at once with 1")
@@ -372,9 +372,9 @@ void ExerciseStartTest::longTextWrapsInsideBox_data()
 {
     QTest::addColumn<QString>("message");
     QTest::newRow("Wine's code 53 with the remedy")
-        << ExerciseStart::failureText(vcl::StartWatch::Outcome::Exited, 53, true);
+        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 53, true);
     QTest::newRow("a Linux program killed")
-        << ExerciseStart::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
+        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
 }
 
 // The real error box breaks a long text into lines inside itself: every word

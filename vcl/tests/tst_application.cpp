@@ -41,6 +41,7 @@ private Q_SLOTS:
     void pixelArtIconStaysSharp_data();
     void pixelArtIconStaysSharp();
     void noHandlerAfterTerminate();
+    void handlerHoldsNest();
 };
 
 void ApplicationTest::messageText_data()
@@ -227,6 +228,36 @@ void ApplicationTest::noHandlerAfterTerminate()
     app->Terminate(0);
     vcl::callEventHandler([&runs] { ++runs; });
     QCOMPARE(runs, 1);
+}
+
+// Holds nest: an inner hold that ends leaves the outer one holding, and no
+// handler runs and no key reaches a button until the last hold is gone.
+void ApplicationTest::handlerHoldsNest()
+{
+    auto *app = support::application();
+    int runs = 0;
+    const auto handler = [&runs] { ++runs; };
+    vcl::TButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button, [&] { vcl::callEventHandler(handler); });
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    {
+        const vcl::HandlerHold outer(app);
+        {
+            const vcl::HandlerHold inner(app);
+            QVERIFY(!app->handlersEnabled());
+        }
+        QVERIFY(!app->handlersEnabled());
+        vcl::callEventHandler(handler);
+        QTest::keyClick(&button, Qt::Key_Space);
+        QCOMPARE(runs, 0);
+    }
+    QVERIFY(app->handlersEnabled());
+    QTest::keyClick(&button, Qt::Key_Space);
+    QCOMPARE(runs, 1);
+    // Without the layer's application object a hold does nothing.
+    const vcl::HandlerHold none(nullptr);
+    QVERIFY(app->handlersEnabled());
 }
 
 // The windows are laid out for the classic 8-point dialog font: its label

@@ -101,7 +101,7 @@ void StartWatchTest::outcomes()
     QVERIFY(!watch.isDecided());
     QVERIFY(decided.wait(10000));
     QCOMPARE(watch.outcome(), outcome);
-    QCOMPARE(outcome == vcl::StartWatch::Outcome::Killed ? watch.signal() : watch.exitCode(), code);
+    QCOMPARE(outcome == vcl::StartWatch::Outcome::Killed ? watch.signalNumber() : watch.exitCode(), code);
     QCOMPARE(watch.taken(), taken);
 
     // Whenever it ends, the program is collected, and decided() said its

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "backgroundstart.h"
+
+#include <vcl/application.h>
+
+BackgroundExerciseStart::BackgroundExerciseStart(QObject *owner, ExerciseProgram program)
+    : m_owner(owner)
+    , m_program(std::move(program))
+{
+}
+
+void BackgroundExerciseStart::startExercise()
+{
+    ExerciseProgram::Started started = m_program.startWatched();
+    if (!started.watch)
+        return;
+    vcl::StartWatch *watch = started.watch.release();
+    watch->setParent(m_owner);
+    QObject::connect(watch, &vcl::StartWatch::decided, watch, [watch, throughWine = started.throughWine] {
+        watch->deleteLater();
+        if (watch->taken())
+            return;
+        const QString text = ExerciseProgram::failureText(*watch, throughWine);
+        if (auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance()))
+            application->HandleException(std::make_exception_ptr(EExerciseStart(text)));
+    });
+}
