@@ -8,6 +8,7 @@
 #include "backgroundstart.h"
 
 #include <handoff/handoff.h>
+#include <handoff/wineready.h>
 #include <vcl/application.h>
 #include <vcl/memo.h>
 
@@ -26,6 +27,7 @@ ResultLink *linkOf(const vcl::TMemo *rule)
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
+    , m_wineReadying(std::make_unique<WineReadying>())
 {
     setExerciseStart(std::make_unique<BackgroundExerciseStart>(this));
     ui->setupUi(this);
@@ -96,6 +98,11 @@ void TForm1::setExerciseStart(std::unique_ptr<ExerciseStart> start)
     showStartBusy(m_exerciseStart->busy());
 }
 
+void TForm1::setWineReadying(std::unique_ptr<WineReadying> readying)
+{
+    m_wineReadying = std::move(readying);
+}
+
 void TForm1::startSet(int set)
 {
     // A pick while a start is watched is dropped: the program started may
@@ -162,7 +169,12 @@ void TForm1::Button1Click()
     ui->GroupBox2->setVisible(true);
     // Only now: the button gave its focus away to a box, as before, and not
     // to a result.
-    for (const Item &item : m_items)
+    bool setNamed = false;
+    for (const Item &item : m_items) {
         linkOf(item.rule)->offer();
+        setNamed = setNamed || linkOf(item.rule)->set().has_value();
+    }
     updateRuleTabStops();
+    if (setNamed)
+        m_wineReadying->readyOnce();
 }

@@ -11,6 +11,7 @@
 class ExerciseStart;
 class QCheckBox;
 class ResultLink;
+class WineReadying;
 namespace vcl {
 class TMemo;
 }
@@ -64,11 +65,15 @@ public:
 
     // Replaces what starts the exercise program once "1.txt" is written.
     void setExerciseStart(std::unique_ptr<ExerciseStart> start);
+    // Replaces what makes Wine ready for the exercise program once the
+    // results first name a correction set.
+    void setWineReadying(std::unique_ptr<WineReadying> readying);
 
     // The button's click event (its OnClick handler): checks the answers. The
     // rule of every ticked item gives way to "Адказ правільны", the others
     // keep their rule and correction set; then the button is disabled and the
-    // results panel shown.
+    // results panel shown. When a result names a set, Wine is made ready for
+    // a Windows drill.exe while the learner reads.
     void Button1Click();
 
 private:
@@ -89,5 +94,6 @@ private:
     std::unique_ptr<Ui::GroupBox2> m_results;
     std::array<Item, ItemCount> m_items;
     std::unique_ptr<ExerciseStart> m_exerciseStart;
+    std::unique_ptr<WineReadying> m_wineReadying;
     bool m_screenReader = false;
 };

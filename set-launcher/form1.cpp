@@ -5,11 +5,15 @@
 #include "ui_form1.h"
 
 #include <handoff/handoff.h>
+#include <handoff/wineready.h>
+
+#include <QTimer>
 
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
     , m_exerciseStart(std::make_unique<LauncherStart>())
+    , m_wineReadying(std::make_unique<WineReadying>())
 {
     ui->setupUi(this);
     ui->mxFlatComboBox1->setOnChange([this] { mxFlatComboBox1Change(); });
@@ -20,6 +24,20 @@ TForm1::~TForm1() = default;
 void TForm1::setExerciseStart(std::unique_ptr<LauncherStart> start)
 {
     m_exerciseStart = std::move(start);
+}
+
+void TForm1::setWineReadying(std::unique_ptr<WineReadying> readying)
+{
+    m_wineReadying = std::move(readying);
+}
+
+void TForm1::paintEvent(QPaintEvent *event)
+{
+    vcl::TForm::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    QTimer::singleShot(0, this, [this] { m_wineReadying->readyOnce(); });
 }
 
 void TForm1::mxFlatComboBox1Change()

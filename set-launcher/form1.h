@@ -6,6 +6,7 @@
 #include <memory>
 
 class LauncherStart;
+class WineReadying;
 
 namespace Ui {
 class Form1;
@@ -23,6 +24,9 @@ public:
 
     // Replaces what happens after the hand-off file is written.
     void setExerciseStart(std::unique_ptr<LauncherStart> start);
+    // Replaces what makes Wine ready for the exercise program once the
+    // window has first been drawn.
+    void setWineReadying(std::unique_ptr<WineReadying> readying);
 
     // The combo box's change event (its OnChange handler): writes the second
     // character of the field's text (Windows-1251) and CR LF to "1.txt" in the
@@ -32,7 +36,14 @@ public:
     // the window as it is.
     void mxFlatComboBox1Change();
 
+protected:
+    // The first paint is followed by Wine being made ready for a Windows
+    // drill.exe, while the learner reads the list: the window shows first.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     std::unique_ptr<Ui::Form1> ui;
     std::unique_ptr<LauncherStart> m_exerciseStart;
+    std::unique_ptr<WineReadying> m_wineReadying;
+    bool m_painted = false;
 };

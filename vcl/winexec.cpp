@@ -2,6 +2,7 @@
 #include "winexec.h"
 
 #include "process.h"
+#include "childspawn.h"
 #include "startwatch.h"
 
 #include <QCoreApplication>
@@ -90,21 +91,9 @@ std::vector<char *> childEnvironment(const ChildDefaults &defaults, QList<QByteA
     return variables;
 }
 
-// How a program is started: with the variables it gets unless the
-// environment sets them, and whether its standard input and outputs go to
-// /dev/null rather than this process's.
-struct SpawnOptions
-{
-    QList<QByteArray> variableDefaults;
-    bool quiet = false;
-};
+} // namespace
 
-// Starts argv[0] with the arguments in a session of its own, so that it
-// outlives this program and its terminal; it inherits the working folder,
-// the environment and the limits this process was started with. Returns 0
-// with the child's pid in started, or the errno of a refused start (glibc's
-// posix_spawn reports a failed exec). Nothing that can fail follows a start.
-int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options = {})
+int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options)
 {
     std::vector<char *> argv;
     for (QByteArray &arg : args)
@@ -151,6 +140,8 @@ int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options =
         *started = pid;
     return error;
 }
+
+namespace {
 
 // The file's path with every link resolved, or the path itself where that
 // fails.
@@ -230,6 +221,21 @@ FoundProgram findProgram(const QByteArray &name, const QByteArray &ownFolder, co
     return {};
 }
 
+WineLoader wineLoader(bool x86, const QByteArray &wineFolder, const QByteArray &searchPath)
+{
+    const QByteArray wine64 = pathIn(wineFolder, "wine64");
+    if (!x86 && ::access(wine64.constData(), X_OK) == 0) {
+        // Wine's 64-bit loader itself, with what Debian's "wine" would set
+        // for it: that one runs the 32-bit loader whenever it is installed,
+        // which a kernel without 32-bit support refuses.
+        return {wine64, {"WINELOADER=" + wine64, "WINEDEBUG=fixme-all"}};
+    }
+    const FoundProgram wine = findProgram("wine", QByteArray(), searchPath);
+    if (wine.kind != ProgramKind::Native)
+        return {};
+    return {wine.path, {}};
+}
+
 QByteArray programFolder()
 {
     char target[PATH_MAX];
@@ -257,24 +263,16 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
         return {StartResult::NotFound};
     case ProgramKind::Windows: {
         const bool x86 = is32BitWindowsProgram(program.path);
-        const QByteArray wine64 = pathIn(wineFolder, "wine64");
-        if (!x86 && ::access(wine64.constData(), X_OK) == 0) {
-            // Wine's 64-bit loader itself, with what Debian's "wine" would set
-            // for it: that one runs the 32-bit loader whenever it is
-            // installed, which a kernel without 32-bit support refuses.
-            args << wine64;
-            options.variableDefaults = {"WINELOADER=" + wine64, "WINEDEBUG=fixme-all"};
-        } else {
-            const FoundProgram wine = findProgram("wine", QByteArray(), searchPath);
-            if (wine.kind != ProgramKind::Native)
-                return {StartResult::NeedsWine};
-            if (x86 && wineLacks32BitPart(wineFolder))
-                return {StartResult::NeedsWine32};
-            if (x86 && ::access(pathIn(wineFolder, "wine").constData(), F_OK) == 0
-                && !systemRuns32BitLoader(wineFolder))
-                return {StartResult::No32BitSupport};
-            args << wine.path;
-        }
+        WineLoader loader = wineLoader(x86, wineFolder, searchPath);
+        if (loader.path.isEmpty())
+            return {StartResult::NeedsWine};
+        if (x86 && wineLacks32BitPart(wineFolder))
+            return {StartResult::NeedsWine32};
+        if (x86 && ::access(pathIn(wineFolder, "wine").constData(), F_OK) == 0
+            && !systemRuns32BitLoader(wineFolder))
+            return {StartResult::No32BitSupport};
+        args << loader.path;
+        options.variableDefaults = std::move(loader.variableDefaults);
         // Wine looks for a program's own files beside the path it is given:
         // behind a link, beside the real file.
         programPath = realPath(program.path);

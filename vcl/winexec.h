@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <sys/types.h>
 
@@ -49,6 +50,18 @@ bool is32BitWindowsProgram(const QByteArray &path);
 // 32-bit program and fails only after its caller has gone on.
 bool wineLacks32BitPart(const QByteArray &wineFolder);
 inline constexpr char debianWineFolder[] = "/usr/lib/wine";
+
+// What starts a Windows program through Wine: for a 64-bit one, Wine's
+// 64-bit loader in wineFolder where there is one, with the variables
+// Debian's "wine" would set for it (each only where the environment lacks
+// it); otherwise "wine" found in searchPath. An empty path where there is
+// neither.
+struct WineLoader
+{
+    QByteArray path;
+    QList<QByteArray> variableDefaults; // "NAME=value"
+};
+WineLoader wineLoader(bool x86, const QByteArray &wineFolder, const QByteArray &searchPath);
 
 // The folder of the running program's file, as the system names it.
 QByteArray programFolder();

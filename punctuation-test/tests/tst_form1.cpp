@@ -12,6 +12,7 @@
 #include <support/testmain.h>
 
 #include <handofftest/handofflog.h>
+#include <handofftest/readyinglog.h>
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void checking_data();
     void checking();
     void checkedStateIsFinal();
+    void wineReadiedWhenResultsNameASet_data();
+    void wineReadiedWhenResultsNameASet();
     void buttonIdleWhileErrorBoxIsUp();
     void focusAndTabChain();
     void keyboardOnly_data();
@@ -178,6 +181,7 @@ private:
     StartLog starts;
     std::unique_ptr<TForm1> form;
     QList<QStringList> originalRules;
+    handofftest::ReadyingLog readied;
 };
 
 void Form1Test::init()
@@ -189,6 +193,8 @@ void Form1Test::init()
     starts.clear();
     form = std::make_unique<TForm1>();
     form->setExerciseStart(std::make_unique<StartRecorder>(starts));
+    readied = {};
+    form->setWineReadying(handofftest::recordedReadying(readied));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     originalRules.clear();
@@ -331,6 +337,32 @@ void Form1Test::checking()
     QVERIFY(!control<QPushButton>(u"Button1"_s)->isEnabled());
     QVERIFY(control<QGroupBox>(u"GroupBox2"_s)->isVisible());
     QCOMPARE(form->size(), QSize(769, 617));
+}
+
+void Form1Test::wineReadiedWhenResultsNameASet_data()
+{
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<int>("readyings");
+    QTest::newRow("nothing ticked: every result names a set") << QList<int>{} << 1;
+    QTest::newRow("only item 3: nine sets") << QList<int>{3} << 1;
+    QTest::newRow("all ticked: no set") << allItems() << 0;
+}
+
+// With a Windows drill.exe, results that name a set have Wine made ready
+// while the learner reads them, once, however often checking is asked for.
+void Form1Test::wineReadiedWhenResultsNameASet()
+{
+    QFETCH(QList<int>, ticked);
+    QFETCH(int, readyings);
+    const handofftest::WindowsDrillOnPath drill;
+    QVERIFY(drill.isValid());
+    for (int item : ticked)
+        QTest::mouseClick(answerBox(item), Qt::LeftButton);
+    QVERIFY(readied.programs.isEmpty());
+    check();
+    form->Button1Click();
+    QCOMPARE(readied.programs.size(), readyings);
+    QVERIFY(starts.isEmpty());
 }
 
 // After checking nothing goes back: boxes still tick, but nothing on screen

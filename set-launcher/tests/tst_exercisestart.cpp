@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/flatcombobox.h>
 #include "handoffrecorder.h"
+#include <handofftest/readyinglog.h>
 #include <set-launcher/form1.h>
 
 #include <support/application.h>
@@ -160,6 +161,7 @@ private:
     QString bin, work, records;
     std::unique_ptr<TForm1> form;
     handofftest::HandOffLog log;
+    handofftest::ReadyingLog readied;
 };
 
 void ExerciseStartTest::initTestCase()
@@ -191,6 +193,8 @@ void ExerciseStartTest::init()
     form->setExerciseStart(std::make_unique<handofftest::HandOffRecorder>(
         log, handofftest::HandOffRecorder::CarriedOut::Start,
         ExerciseProgram(ExerciseProgram::defaultWatchTime, QFile::encodeName(base.filePath(u"no-wine-folder"_s)))));
+    // Wine is never made ready here: the Wine this machine has would start.
+    form->setWineReadying(handofftest::recordedReadying(readied));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QApplication::setActiveWindow(form.get());

@@ -2,6 +2,7 @@
 #include <vcl/flatcombobox.h>
 #include <vcl/flatlabel.h>
 #include "handoffrecorder.h"
+#include <handofftest/readyinglog.h>
 #include <set-launcher/form1.h>
 
 #include <support/application.h>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void noSecondPickWhileErrorBoxIsUp_data();
     void noSecondPickWhileErrorBoxIsUp();
     void nothingReachesHandlerAfterHandOff();
+    void wineReadiedOnceAfterFirstPaint();
 
 private:
     vcl::TmxFlatComboBox *combo() const { return support::control<vcl::TmxFlatComboBox>(form.get(), u"mxFlatComboBox1"_s); }
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<QTemporaryDir> workFolder;
     std::unique_ptr<TForm1> form;
     handofftest::HandOffLog log;
+    handofftest::ReadyingLog readied;
 };
 
 void Form1Test::init()
@@ -71,6 +74,8 @@ void Form1Test::init()
     log = {};
     form = std::make_unique<TForm1>();
     form->setExerciseStart(std::make_unique<HandOffRecorder>(log));
+    readied = {};
+    form->setWineReadying(handofftest::recordedReadying(readied));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QApplication::setActiveWindow(form.get());
@@ -318,6 +323,30 @@ void Form1Test::nothingReachesHandlerAfterHandOff()
     QCoreApplication::sendEvent(list, &enter);
     QCOMPARE(log.starts, 1);
     QCOMPARE(handOffFile(), QByteArray("\r\n"));
+}
+
+// With a Windows drill.exe, the launcher has Wine made ready once its window
+// is drawn, not before, and once only however often it is drawn again.
+void Form1Test::wineReadiedOnceAfterFirstPaint()
+{
+    const handofftest::WindowsDrillOnPath drill;
+    QVERIFY(drill.isValid());
+    handofftest::ReadyingLog readiedHere;
+    TForm1 launcher;
+    launcher.setExerciseStart(std::make_unique<HandOffRecorder>(log));
+    launcher.setWineReadying(handofftest::recordedReadying(readiedHere));
+    launcher.show();
+    QVERIFY(readiedHere.programs.isEmpty());
+    QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+    QTRY_COMPARE(readiedHere.programs.size(), 1);
+    QVERIFY(readiedHere.programs.constFirst().endsWith("/drill.exe"));
+    launcher.hide();
+    launcher.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+    launcher.repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(readiedHere.programs.size(), 1);
+    QCOMPARE(log.starts, 0);
 }
 
 SUPPORT_TEST_MAIN(Form1Test)

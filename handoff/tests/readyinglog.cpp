@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "readyinglog.h"
+
+#include <QFile>
+
+namespace handofftest {
+
+std::unique_ptr<WineReadying> recordedReadying(ReadyingLog &log)
+{
+    return std::make_unique<WineReadying>(vcl::debianWineFolder, [&log](const QByteArray &program, const QByteArray &) {
+        log.programs << program;
+        return true;
+    });
+}
+
+bool putWindowsProgram(const QString &path, bool x86)
+{
+    QByteArray headers(0x40, '\0');
+    headers[0] = 'M';
+    headers[1] = 'Z';
+    headers[0x3C] = 0x40;
+    const QByteArray content = headers + QByteArray("PE\0\0", 4) + (x86 ? QByteArray("\x4c\x01", 2) : QByteArray("\x64\x86", 2));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+WindowsDrillOnPath::WindowsDrillOnPath()
+    : m_startPath(qgetenv("PATH"))
+{
+    m_valid = m_folder.isValid() && putWindowsProgram(m_folder.filePath(QStringLiteral("drill.exe")));
+    qputenv("PATH", QFile::encodeName(m_folder.path()));
+}
+
+WindowsDrillOnPath::~WindowsDrillOnPath()
+{
+    qputenv("PATH", m_startPath);
+}
+
+} // namespace handofftest

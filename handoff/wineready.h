@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <vcl/winexec.h>
+
+#include <QByteArray>
+
+#include <functional>
+
+// Wine made ready for the exercise program while the learner still reads:
+// when "drill.exe", found as a start finds it, is a Windows program, Wine's
+// server is started and the Wine folder loaded, or set up where there is
+// none yet (vcl::readyWine), so that the start after a pick only loads the
+// program. Once per window: later calls do nothing. Nothing waits for it,
+// and a Linux drill.exe, or none, costs a look for the file.
+class WineReadying
+{
+public:
+    // What makes Wine ready for the Windows program at the path; tests put a
+    // recorder in its place.
+    using Ready = std::function<bool(const QByteArray &program, const QByteArray &wineFolder)>;
+
+    explicit WineReadying(QByteArray wineFolder = vcl::debianWineFolder, Ready ready = defaultReady());
+
+    // Asks for Wine to be made ready for drill.exe, the first time only.
+    void readyOnce();
+
+private:
+    static Ready defaultReady();
+
+    QByteArray m_wineFolder;
+    Ready m_ready;
+    bool m_done = false;
+};

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <sys/types.h>
+
+namespace vcl {
+
+// How a program is started: with the variables it gets unless the
+// environment sets them, and whether its standard input and outputs go to
+// /dev/null rather than this process's.
+struct SpawnOptions
+{
+    QList<QByteArray> variableDefaults;
+    bool quiet = false;
+};
+
+// Starts args[0] (a path) with the arguments in a session of its own, so
+// that it outlives this program and its terminal, as QProcess starts one:
+// every signal at its default and none blocked, and none of this process's
+// descriptors (they are all close-on-exec). It inherits the working folder,
+// the environment and the limits this process was started with
+// (childDefaults). Returns 0 with the child's pid in started, or the errno of
+// a refused start (glibc's posix_spawn reports a failed exec). Nothing that
+// can fail follows a start. The child is this process's to collect
+// (StartWatch, collectWhenEnded).
+int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options = {});
+
+} // namespace vcl
