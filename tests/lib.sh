@@ -200,3 +200,40 @@ wait_for_standins() {
 
 # drill_starts: the number of starts of the stand-in so far.
 drill_starts() { find "$DRILL_RECORDS" -name 'start.*' ! -name '*.part' | wc -l; }
+
+# wine_processes PREFIX: the ids of the processes that run in the Wine folder
+# PREFIX, or in one being set up beside it (PREFIX.setup-*), as their
+# environment names it (WINEPREFIX).
+wine_processes() {
+    local prefix=$1 environ var pid
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+        while IFS= read -r -d '' var; do
+            case $var in
+            "WINEPREFIX=$prefix" | "WINEPREFIX=$prefix".setup-*)
+                echo "$pid"
+                break
+                ;;
+            esac
+        done <"$environ" 2>/dev/null
+    done
+}
+
+# end_wine PREFIX: ends every process of the Wine folder PREFIX and of one
+# being set up beside it, and waits up to a minute for them to be gone.
+end_wine() {
+    local prefix=$1 setup pids
+    for setup in "$prefix" "$prefix".setup-*/wine; do
+        [ -d "$setup" ] && WINEPREFIX=$setup wineserver -k 2>/dev/null
+    done
+    for _ in $(seq 600); do
+        pids=$(wine_processes "$prefix")
+        [ -n "$pids" ] || return 0
+        # shellcheck disable=SC2086
+        kill -KILL $pids 2>/dev/null
+        sleep 0.1
+    done
+    return 1
+}

@@ -27,11 +27,8 @@ pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     # Nothing of Wine may outlive the test: end its server and with it every
-    # program of this Wine folder.
-    if [ -d "$WINEPREFIX" ]; then
-        wineserver -k 2>/dev/null
-        timeout 60 wineserver -w 2>/dev/null
-    fi
+    # program of this Wine folder, and of one being set up beside it.
+    end_wine "$WINEPREFIX" || echo "some processes of the Wine folder could not be ended" >&2
     rm -rf "$work"
 }
 trap cleanup EXIT
