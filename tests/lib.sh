@@ -201,15 +201,18 @@ wait_for_standins() {
 # drill_starts: the number of starts of the stand-in so far.
 drill_starts() { find "$DRILL_RECORDS" -name 'start.*' ! -name '*.part' | wc -l; }
 
-# wine_processes PREFIX: the ids of the processes that run in the Wine folder
-# PREFIX, or in one being set up beside it (PREFIX.setup-*), as their
-# environment names it (WINEPREFIX).
+# wine_processes PREFIX [PID...]: the ids of the processes that run in the
+# Wine folder PREFIX, or in one being set up beside it (PREFIX.setup-*), as
+# their environment names it (WINEPREFIX); besides this shell and the PIDs
+# given.
 wine_processes() {
     local prefix=$1 environ var pid
+    shift
+    local others=" $$ $BASHPID $* "
     for environ in /proc/[0-9]*/environ; do
         pid=${environ#/proc/}
         pid=${pid%/environ}
-        [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+        [[ $others == *" $pid "* ]] && continue
         while IFS= read -r -d '' var; do
             case $var in
             "WINEPREFIX=$prefix" | "WINEPREFIX=$prefix".setup-*)

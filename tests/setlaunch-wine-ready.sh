@@ -46,11 +46,12 @@ open_and_close() {
     (cd "$work/$row" && exec "$setlaunch") &
     pid=$!
     id=$(wait_for_window "Беларуская мова") || fail "$row: the launcher window did not appear"
+    # The launcher itself runs with WINEPREFIX too.
     for _ in $(seq 300); do
-        [ -n "$(wine_processes "$WINEPREFIX")" ] && break
+        [ -n "$(wine_processes "$WINEPREFIX" "$pid")" ] && break
         sleep 0.1
     done
-    [ -n "$(wine_processes "$WINEPREFIX")" ] || fail "$row: no readying of Wine started within 30 s"
+    [ -n "$(wine_processes "$WINEPREFIX" "$pid")" ] || fail "$row: no readying of Wine started within 30 s"
     xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
     wait_for_exit "$pid" 10 || fail "$row: the launcher did not end after its window was closed"
     pid=
