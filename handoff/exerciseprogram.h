@@ -12,6 +12,8 @@
 #include <chrono>
 #include <memory>
 
+struct WineDiagnosis;
+
 // The exercise program "drill.exe": found, started hidden (a Linux program
 // directly, a Windows program through Wine) and watched through its first
 // moments. Both programs' ways of starting it build on this.
@@ -47,12 +49,22 @@ public:
     // collected when it ends.
     Started startWatched() const;
 
-    // The text for a start that did not take, as the watch saw it end.
+    // The text for a start that did not take, as the watch saw it end; for
+    // a start through Wine, with the cause read from Wine's output, and the
+    // line to tell the teacher or technician.
     static QString failureText(const vcl::StartWatch &watch, bool throughWine);
-    // The same for an end told by its outcome and its exit code or signal.
+    // The same for an end told by its outcome and its exit code or signal,
+    // without Wine's output.
     static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine);
+    // The same with what Wine's output said, and whether the program is a
+    // 32-bit Windows program.
+    static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine,
+                               const WineDiagnosis &diagnosis, bool program32Bit);
 
 private:
+    // Whether "drill.exe", as it is found now, is a 32-bit Windows program.
+    static bool startedProgramIs32Bit();
+
     std::chrono::milliseconds m_watchTime;
     QByteArray m_wineFolder;
 };

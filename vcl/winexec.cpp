@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "winexec.h"
 
+#include "keptoutput.h"
 #include "process.h"
 
 #include <QCoreApplication>
@@ -88,7 +89,8 @@ std::vector<char *> childEnvironment(const ChildDefaults &defaults)
 // the environment and the limits this process was started with. Returns 0
 // with the child's pid in started, or the errno of a refused start (glibc's
 // posix_spawn reports a failed exec). Nothing that can fail follows a start.
-int spawnDetached(QList<QByteArray> args, pid_t *started)
+// With errorOutput, the program's standard error is that descriptor.
+int spawnDetached(QList<QByteArray> args, pid_t *started, int errorOutput = -1)
 {
     std::vector<char *> argv;
     for (QByteArray &arg : args)
@@ -117,10 +119,15 @@ int spawnDetached(QList<QByteArray> args, pid_t *started)
         original.rlim_cur = rlim_t(defaults.descriptorLimit);
         ::setrlimit(RLIMIT_NOFILE, &original);
     }
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (errorOutput >= 0)
+        posix_spawn_file_actions_adddup2(&files, errorOutput, STDERR_FILENO);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environment.data());
+    const int error = posix_spawn(&pid, argv.front(), &files, &attributes, argv.data(), environment.data());
     if (lowerLimit)
         ::setrlimit(RLIMIT_NOFILE, &raised);
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     if (error == 0)
         *started = pid;
@@ -230,13 +237,23 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
         break;
     }
     args << programPath << words;
+    // Wine's diagnostics of the start are kept to tell why it failed; a
+    // Linux program writes where this one does.
+    const bool throughWine = program.kind == ProgramKind::Windows;
+    std::shared_ptr<KeptOutput> wineOutput;
+    if (throughWine) {
+        wineOutput = std::make_shared<KeptOutput>();
+        if (!wineOutput->isValid())
+            wineOutput.reset();
+    }
     pid_t pid = 0;
-    const int error = spawnDetached(std::move(args), &pid);
+    const int error = spawnDetached(std::move(args), &pid, wineOutput ? wineOutput->descriptor() : -1);
     if (error != 0)
         return {StartResult::Refused, error};
     StartResult started{StartResult::Started};
     started.pid = pid;
-    started.throughWine = program.kind == ProgramKind::Windows;
+    started.throughWine = throughWine;
+    started.wineOutput = std::move(wineOutput);
     return started;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
+#include <vector>
 
 class QWidget;
 
@@ -78,5 +80,12 @@ void offerNoResize(QWidget *window);
 
 // Sets the window's ICCCM icon name, the text taskbars show for it.
 void setIconName(QWidget *window, const QString &name);
+
+// The process ids (_NET_WM_PID) of the windows a user sees now: every
+// window of the screen, down to the clients a window manager has put in its
+// frames, that is viewable (mapped, and so are the windows around it) and
+// names its process. Nothing where there is no X display to ask: the
+// offscreen platform, Wayland.
+std::optional<std::vector<pid_t>> viewableWindowProcesses();
 
 } // namespace vcl::x11
