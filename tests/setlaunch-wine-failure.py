@@ -31,6 +31,7 @@ the box names the folder and whose it must be.
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
 dbus-run-session), wine and the mingw-w64 tools.
 """
+import contextlib
 import os
 import pwd
 import shutil
@@ -91,6 +92,19 @@ def press(title, key):
     subprocess.run([XDOTOOL, "key", "--clearmodifiers", key], check=True)
 
 
+@contextlib.contextmanager
+def launcher(setlaunch, classroom, what):
+    """setlaunch started in the classroom folder, and its object on the
+    accessibility bus: None (and a failure) when it did not appear there."""
+    process = start(setlaunch, cwd=classroom)
+    try:
+        app = find_application(process.pid)
+        check(app is not None, f"{what}: setlaunch did not appear on the accessibility bus")
+        yield process, app
+    finally:
+        stop(process)
+
+
 def failing_pick(process, app, what, expected, at_once=False):
     """Picks with Down; the window goes at once and comes back with the box
     saying what was expected; the box is answered. Wine may first set up its
@@ -135,14 +149,9 @@ def syswow64_row(setlaunch, work):
     shutil.copy(os.path.join(folder, "drill.exe"), os.path.join(bin_folder, "drill.exe"))
     classroom = os.path.join(work, "class32")
     os.mkdir(classroom)
-    process = start(setlaunch, cwd=classroom)
-    try:
-        app = find_application(process.pid)
-        check(app is not None, "syswow64: setlaunch did not appear on the accessibility bus")
+    with launcher(setlaunch, classroom, "syswow64") as (process, app):
         if app is not None:
             failing_pick(process, app, "syswow64", no_32_bit_files(os.environ["WINEPREFIX"]))
-    finally:
-        stop(process)
 
 
 def foreign_folder_row(setlaunch, work):
@@ -156,15 +165,10 @@ def foreign_folder_row(setlaunch, work):
     subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-o", os.path.join(bin_folder, "drill.exe"),
                     os.path.join(HERE, "windows-drill.c")], check=True)
     os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
-    process = start(setlaunch, cwd=classroom)
-    try:
-        app = find_application(process.pid)
-        check(app is not None, "setlaunch did not appear on the accessibility bus")
+    with launcher(setlaunch, classroom, "a Wine folder of another user") as (process, app):
         if app is not None:
             failing_pick(process, app, "a Wine folder of another user",
                          foreign_folder(prefix, pwd.getpwuid(os.geteuid()).pw_name), at_once=True)
-    finally:
-        stop(process)
 
 
 def main():
@@ -209,11 +213,8 @@ def run(setlaunch, work):
     # folder first.
     shutil.copy(broken, os.path.join(bin_folder, "drill.exe"))
     os.chmod(os.path.join(bin_folder, "drill.exe"), 0o644)
-    process = start(setlaunch, cwd=classroom)
-    try:
-        app = find_application(process.pid)
+    with launcher(setlaunch, classroom, "a DLL missing") as (process, app):
         if app is None:
-            check(False, "setlaunch did not appear on the accessibility bus")
             return
         failing_pick(process, app, "a DLL missing, first start", MISSING_DLL)
         # Wine's server is kept running from here on, as while another
@@ -239,8 +240,6 @@ def run(setlaunch, work):
             logged = f.read()
         # Started once, in the working folder, and found its suite's file.
         check(logged == b"3\r\nsuite data\r\n", f"drill.log holds {logged!r}")
-    finally:
-        stop(process)
     window_row(setlaunch, work)
     syswow64_row(setlaunch, work)
 
@@ -253,11 +252,8 @@ def window_row(setlaunch, work):
     os.remove(os.path.join(bin_folder, "drill.exe"))
     subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-mwindows", "-o", os.path.join(bin_folder, "drill.exe"),
                     os.path.join(HERE, "windows-window-drill.c")], check=True)
-    process = start(setlaunch, cwd=classroom)
-    try:
-        app = find_application(process.pid)
+    with launcher(setlaunch, classroom, "window row") as (process, app):
         if app is None:
-            check(False, "window row: setlaunch did not appear on the accessibility bus")
             return
         press("Беларуская мова", "Down")
         shown = wait_until(lambda: window_shown("drill"), 60)
@@ -276,8 +272,6 @@ def window_row(setlaunch, work):
             handed = f.read()
         # Started once, with the set picked.
         check(len(handed) == 3 and logged == handed, f"window row: drill.log holds {logged!r}, 1.txt {handed!r}")
-    finally:
-        stop(process)
 
 
 if __name__ == "__main__":
