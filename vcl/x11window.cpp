@@ -2,10 +2,12 @@
 #include "x11window.h"
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -140,6 +142,7 @@ FrameQuestion::FrameQuestion(QWidget *window, uint32_t probe)
     : m_window(window)
     , m_probe(probe)
 {
+    m_asked.start();
 }
 
 FrameQuestion::~FrameQuestion()
@@ -167,6 +170,22 @@ FrameQuestion::Answer FrameQuestion::answer() const
     if (v.size() == 4)
         answer.frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
     return answer;
+}
+
+std::optional<QMargins> FrameQuestion::awaitFrame() const
+{
+    // A window manager that answers does so at once, or late while it is
+    // busy: then it could not frame the window before it has caught up
+    // anyway. One that is hung is not waited for longer than this.
+    constexpr qint64 hungManagerMs = 5000;
+    unsigned long pauseUs = 200;
+    for (;;) {
+        const Answer current = answer();
+        if (current.frame || current.handled || m_asked.hasExpired(hungManagerMs))
+            return current.frame;
+        QThread::usleep(pauseUs);
+        pauseUs = std::min(2 * pauseUs, 10'000UL);
+    }
 }
 
 ServerGrab::ServerGrab()

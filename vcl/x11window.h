@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QString>
 
@@ -46,12 +47,18 @@ public:
     // Where the question stands now (one round trip to the X server).
     Answer answer() const;
 
+    // The frame, once the manager has answered; nothing from a manager that
+    // does not answer the question, nor from one that has not answered
+    // within five seconds of the question (a hung one). Blocks meanwhile.
+    std::optional<QMargins> awaitFrame() const;
+
 private:
     FrameQuestion(QWidget *window, uint32_t probe);
 
     QWidget *m_window;
     // The window the manager is asked to move.
     uint32_t m_probe;
+    QElapsedTimer m_asked;
 };
 
 // Holds the X server for the other clients, the window manager among them,
