@@ -119,7 +119,7 @@ StartWatch::StartWatch(pid_t child, std::chrono::milliseconds watchTime, Sight s
     if (m_reaper->watchable() && sight.windows) {
         m_windowRule = std::make_unique<WindowRule>(child, std::move(sight.windows));
         // Where no windows can be seen, the watch time alone decides.
-        if (m_windowRule->windows.look()) {
+        if (m_windowRule->windows.seesWindows()) {
             watchWindows(watchTime, sight);
             return;
         }

@@ -18,6 +18,7 @@ namespace {
 class DisplayWindows : public WindowSource
 {
 public:
+    bool seesWindows() const override { return x11::hasDisplay(); }
     std::optional<std::vector<pid_t>> viewableWindowProcesses() override
     {
         return x11::viewableWindowProcesses();

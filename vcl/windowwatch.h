@@ -15,6 +15,8 @@ class WindowSource
 {
 public:
     virtual ~WindowSource() = default;
+    // Whether windows can be seen at all; cheap, asks nothing.
+    virtual bool seesWindows() const = 0;
     // The processes of the windows shown now (_NET_WM_PID); nothing where
     // windows cannot be seen at all (no X display: offscreen, Wayland).
     virtual std::optional<std::vector<pid_t>> viewableWindowProcesses() = 0;
@@ -44,6 +46,8 @@ class WindowWatch
 public:
     WindowWatch(pid_t child, std::shared_ptr<WindowSource> windows);
 
+    // Whether windows can be seen at all (WindowSource::seesWindows).
+    bool seesWindows() const { return m_windows && m_windows->seesWindows(); }
     // What the program shows now; nothing where windows cannot be seen.
     std::optional<ProgramSight> look() const;
 

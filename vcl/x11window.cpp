@@ -253,6 +253,11 @@ void setIconName(QWidget *window, const QString &name)
     xcb_flush(c);
 }
 
+bool hasDisplay()
+{
+    return connection() != nullptr;
+}
+
 std::optional<std::vector<pid_t>> viewableWindowProcesses()
 {
     xcb_connection_t *c = connection();

@@ -88,6 +88,9 @@ void offerNoResize(QWidget *window);
 // Sets the window's ICCCM icon name, the text taskbars show for it.
 void setIconName(QWidget *window, const QString &name);
 
+// Whether this program talks to an X display (not offscreen, not Wayland).
+bool hasDisplay();
+
 // The process ids (_NET_WM_PID) of the windows a user sees now: every
 // window of the screen, down to the clients a window manager has put in its
 // frames, that is viewable (mapped, and so are the windows around it) and

@@ -51,6 +51,8 @@ public:
     {
     }
 
+    bool seesWindows() const override { return m_seeing; }
+
     std::optional<std::vector<pid_t>> viewableWindowProcesses() override
     {
         if (!m_seeing)
