@@ -34,6 +34,9 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     case vcl::StartResult::NeedsWine32:
         throw EExerciseStart(
             u"Праграма «drill.exe» 32-бітная; каб яе запусціць, усталюйце 32-бітную частку Wine (wine32)"_s);
+    case vcl::StartResult::No32BitSupport:
+        throw EExerciseStart(u"Праграма «drill.exe» 32-бітная, а гэты камп’ютар не запускае 32-бітных праграм: "
+                             "іх падтрымку трэба ўключыць у ядры Linux"_s);
     case vcl::StartResult::Refused:
         throw EExerciseStart(u"Не ўдалося запусціць праграму «drill.exe» (%1)"_s
                                  .arg(QString::fromLocal8Bit(std::strerror(result.error))));
@@ -85,18 +88,21 @@ QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code,
                                      const WineDiagnosis &diagnosis, bool program32Bit)
 {
     const bool killed = outcome == vcl::StartWatch::Outcome::Killed;
-    const QString how = (killed ? u"сігнал %1"_s : u"код %1"_s).arg(code);
+    const QString how = outcome == vcl::StartWatch::Outcome::EndedUnknown ? u"код невядомы"_s
+                                                                          : (killed ? u"сігнал %1"_s : u"код %1"_s).arg(code);
     if (!throughWine)
         return u"Праграма «drill.exe» спынілася адразу пасля запуску (%1)"_s.arg(how);
     const QString text = u"Wine не змог запусціць праграму «drill.exe» (%1)"_s.arg(how);
     const QString tell = u". Скажыце настаўніку або тэхніку: "_s;
     if (killed)
         return text;
+    // Wine's code for a library (DLL) that could not be loaded.
+    const bool code53 = outcome == vcl::StartWatch::Outcome::Exited && code == 53;
     // A 32-bit program whose Wine folder lacks Wine's 32-bit files: Wine
     // cannot load its own kernel32.dll (code 53, said as such or not).
     const bool no32BitFiles = program32Bit
         && (diagnosis.cause == WineDiagnosis::MissingSystemLibrary
-            || (code == 53 && diagnosis.cause == WineDiagnosis::Unknown));
+            || (code53 && diagnosis.cause == WineDiagnosis::Unknown));
     if (no32BitFiles)
         return text + u": не ўдалося загрузіць 32-бітныя бібліятэкі Wine"_s + tell
             + u"папка Wine «%1» створана да ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова"_s
@@ -114,8 +120,7 @@ QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code,
     case WineDiagnosis::Unknown:
         break;
     }
-    // Wine's code for a library (DLL) that could not be loaded.
-    if (code == 53)
+    if (code53)
         return text + u": не ўдалося загрузіць патрэбную ёй бібліятэку DLL"_s + tell
             + u"трэба скапіяваць праграму нанова разам з усімі яе файламі"_s;
     if (!diagnosis.wineMessage.isEmpty())

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 
 namespace vcl {
@@ -60,6 +61,7 @@ public:
         Taken, // still running after the watch time, or no way to watch it
         Exited, // ended within the watch time; exitCode() tells how
         Killed, // killed within the watch time by signalNumber()
+        EndedUnknown, // ended within the watch time, collected elsewhere: how is not known
     };
 
     // What the watch looks at besides the program's end.
@@ -107,7 +109,7 @@ Q_SIGNALS:
     void decided();
 
 private:
-    void childEnded(int status);
+    void childEnded(std::optional<int> waitStatus);
     void decide(Outcome outcome, int code = 0);
     void watchWindows(std::chrono::milliseconds watchTime, const Sight &sight);
     void lookAtWindows();
@@ -121,5 +123,9 @@ private:
     struct WindowRule;
     std::unique_ptr<WindowRule> m_windowRule;
 };
+
+// Collects a child of this process that nobody else waits for once it ends,
+// so that no zombie is left: the application object's work, without a watch.
+void collectWhenEnded(pid_t child);
 
 } // namespace vcl
