@@ -20,14 +20,13 @@ struct WineDiagnosis;
 class ExerciseProgram
 {
 public:
-    // How long a start is watched before it counts as taken. Wine gives up
-    // on a program it cannot load within 0.02-0.6 s on an idle PC, but when
-    // its server is not running yet (the usual case: no other Windows
-    // program open) a busy PC took 3-3.6 s for the same failure; the longest
-    // watch there is to reach it. A started program that works is not kept
-    // waiting: the watch only keeps the hidden launcher process alive, and a
-    // Wine folder that Wine first has to set up (10-13 s) is beyond any short
-    // watch.
+    // How long a start that shows no window is watched before it counts as
+    // taken (one that shows a window has taken then; a new Wine folder's
+    // set-up is waited for besides: StartWatch). Wine gives up on a program
+    // it cannot load within 0.02-0.6 s on an idle PC, but when its server is
+    // not running yet (the usual case: no other Windows program open) a busy
+    // PC took 3-3.6 s for the same failure; the longest watch there is to
+    // reach it.
     static constexpr std::chrono::milliseconds defaultWatchTime{5000};
 
     explicit ExerciseProgram(std::chrono::milliseconds watchTime = defaultWatchTime,

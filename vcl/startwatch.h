@@ -58,7 +58,7 @@ class StartWatch : public QObject
 public:
     enum class Outcome {
         Watching, // not decided yet
-        Taken, // still running after the watch time, or no way to watch it
+        Taken, // its window shown (windowShown()), still running after the watch time, or no way to watch it
         Exited, // ended within the watch time; exitCode() tells how
         Killed, // killed within the watch time by signalNumber()
         EndedUnknown, // ended within the watch time, collected elsewhere: how is not known
