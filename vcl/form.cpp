@@ -70,14 +70,13 @@ void TForm::keepFrameOnScreen(QSize newSize)
     if (area.isEmpty())
         return;
     QRect outer(frame.topLeft(), newSize.grownBy(margins));
-    // Left and up just enough, but not past the screen's left or top edge:
-    // there are the window's beginning and its caption.
-    if (outer.right() > area.right())
-        outer.moveRight(area.right());
-    if (outer.bottom() > area.bottom())
-        outer.moveBottom(area.bottom());
-    outer.moveLeft(std::max(outer.left(), area.left()));
-    outer.moveTop(std::max(outer.top(), area.top()));
+    // Left (up) just enough, as it grows wider (taller), but not past the
+    // screen's left (top) edge: there are the window's beginning and its
+    // caption.
+    if (newSize.width() > client.width() && outer.right() > area.right())
+        outer.moveLeft(std::max(area.left(), area.right() + 1 - outer.width()));
+    if (newSize.height() > client.height() && outer.bottom() > area.bottom())
+        outer.moveTop(std::max(area.top(), area.bottom() + 1 - outer.height()));
     if (outer.topLeft() == frame.topLeft())
         return;
     // Moved and resized in one request, so that the window manager never

@@ -78,10 +78,11 @@ protected:
 
 private:
     void applyAutoSize();
-    // For a shown window about to take newSize: where its frame, at its top-
-    // left corner, would run off the screen, moves it left (and up) just
-    // enough to fit, as far as the screen's left (top) edge, together with
-    // the new size; elsewhere leaves it where it is.
+    // For a shown window about to take newSize: where it grows wider and its
+    // frame, at its top-left corner, would run off the screen's right edge,
+    // moves it left just enough to fit, as far as the screen's left edge,
+    // together with the new size (and likewise up, where it grows taller);
+    // elsewhere leaves it where it is.
     void keepFrameOnScreen(QSize newSize);
     // Tells the window manager what it needs before the window is mapped:
     // that a fixed size is fixed, and, for a form centred on the screen, the
