@@ -25,6 +25,9 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     case vcl::StartResult::NeedsWine32:
         throw EExerciseStart(
             u"Праграма «drill.exe» 32-бітная; каб яе запусціць, усталюйце 32-бітную частку Wine (wine32)"_s);
+    case vcl::StartResult::No32BitSupport:
+        throw EExerciseStart(u"Праграма «drill.exe» 32-бітная, а гэты камп’ютар не запускае 32-бітных праграм: "
+                             "іх падтрымку трэба ўключыць у ядры Linux"_s);
     case vcl::StartResult::Refused:
         throw EExerciseStart(u"Не ўдалося запусціць праграму «drill.exe» (%1)"_s
                                  .arg(QString::fromLocal8Bit(std::strerror(result.error))));
@@ -48,12 +51,13 @@ QString ExerciseProgram::failureText(const vcl::StartWatch &watch, bool throughW
 QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine)
 {
     const bool killed = outcome == vcl::StartWatch::Outcome::Killed;
-    const QString how = (killed ? u"сігнал %1"_s : u"код %1"_s).arg(code);
+    const QString how = outcome == vcl::StartWatch::Outcome::EndedUnknown ? u"код невядомы"_s
+                                                                          : (killed ? u"сігнал %1"_s : u"код %1"_s).arg(code);
     if (!throughWine)
         return u"Праграма «drill.exe» спынілася адразу пасля запуску (%1)"_s.arg(how);
     QString text = u"Wine не змог запусціць праграму «drill.exe» (%1)"_s.arg(how);
     // Wine's code for a library (DLL) that could not be loaded.
-    if (!killed && code == 53)
+    if (outcome == vcl::StartWatch::Outcome::Exited && code == 53)
         text += u": не ўдалося загрузіць патрэбную ёй бібліятэку DLL. Калі папка Wine (звычайна ~/.wine) "
                 "была створана да ўсталявання 32-бітнай часткі Wine (wine32), перайменуйце яе, напрыклад у "
                 "~/.wine-old, і Wine створыць яе нанова пры наступным запуску. Інакш скапіюйце праграму "

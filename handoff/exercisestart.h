@@ -3,6 +3,8 @@
 
 #include <vcl/exception.h>
 
+#include <functional>
+
 // A start of the exercise program that did not happen; the application
 // object reports it, and the window stays for another pick.
 class EExerciseStart : public vcl::Exception
@@ -23,4 +25,11 @@ public:
     // Starts "drill.exe"; throws EExerciseStart for a start that did not
     // happen.
     virtual void startExercise() = 0;
+
+    // Whether a start is still being watched. A window that stays open
+    // takes no other pick meanwhile: it neither writes "1.txt" nor starts.
+    virtual bool busy() const { return false; }
+
+    // Told whenever busy() changes.
+    std::function<void(bool busy)> onBusyChanged;
 };

@@ -33,7 +33,9 @@ void LauncherStart::startExercise()
         QObject::connect(started.watch.get(), &vcl::StartWatch::decided, &watching, &QEventLoop::quit);
         watching.exec();
     }
-    if (started.watch->taken())
+    // Undecided after the loop: the application was asked to quit (a
+    // session ending) while the program runs, which is no failed start.
+    if (!started.watch->isDecided() || started.watch->taken())
         return;
 
     // Back for another pick, with the failure told in the error box.

@@ -15,9 +15,9 @@ public:
     // the program ran leave with the windows as they are). Once started, the
     // application's windows are hidden at once and the start is watched with
     // the handlers held: returns, the windows still hidden, when the start
-    // has taken; when the program ended at once with an error or a signal,
-    // shows the windows again and throws EExerciseStart telling how it
-    // ended.
+    // has taken, or when the application is asked to quit meanwhile; when
+    // the program ended at once with an error or a signal, shows the windows
+    // again and throws EExerciseStart telling how it ended.
     void startExercise() override;
 
     // Ends the launcher with exit code 0 through the application's orderly

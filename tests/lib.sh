@@ -174,12 +174,14 @@ wait_for_exit() {
 
 # install_drill_standin FOLDER: puts a stand-in exercise program "drill.exe"
 # into FOLDER/bin and on PATH; each start leaves FOLDER/records/start.PID
-# with the folder it started in and the bytes of "1.txt" it found there (hex).
+# with the folder it started in and the bytes of "1.txt" it found there (hex),
+# read after the seconds that FOLDER/delay holds, if there is one.
 install_drill_standin() {
     mkdir -p "$1/bin" "$1/records"
     cat >"$1/bin/drill.exe" <<'STANDIN'
 #!/bin/sh
 # Stand-in exercise program: where it started, and what 1.txt held.
+[ -f "$DRILL_HOME/delay" ] && sleep "$(cat "$DRILL_HOME/delay")"
 record="$DRILL_RECORDS/start.$$"
 { pwd; od -An -tx1 1.txt | tr -d ' \n'; echo; } >"$record.part"
 mv "$record.part" "$record"

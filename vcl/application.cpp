@@ -170,18 +170,19 @@ void TApplication::EndAfterEscapedError(std::exception_ptr error)
 
 void TApplication::HandleException(std::exception_ptr error)
 {
-    const QString message = errorMessage(error);
     // One box at a time, and no handler runs while it is up: its own event
-    // loop must not start another hand-off.
-    if (m_reporting) {
-        qWarning("%s", qPrintable(message));
+    // loop must not start another hand-off. An error reported meanwhile (by
+    // something watched in the background) has its box after this one.
+    m_pendingErrors.append(errorMessage(error));
+    if (m_reporting)
         return;
-    }
     QScopedValueRollback<bool> reporting(m_reporting, true);
     // The box needs descriptors of its own, also when the error was running
     // out of them.
     releaseDescriptorReserve();
-    showException(exceptionMessageText(message));
+    while (!m_pendingErrors.isEmpty() && !m_terminated)
+        showException(exceptionMessageText(m_pendingErrors.takeFirst()));
+    m_pendingErrors.clear();
     restoreDescriptorReserve();
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -68,7 +69,8 @@ public:
     bool handlersEnabled() const { return !m_terminated && !m_reporting && m_holds == 0; }
 
     // The default handling of an exception that left an event handler: shows
-    // the error box and returns once it is closed.
+    // the error box and returns once it is closed. Called while a box is up,
+    // it returns at once, and its box follows that one.
     void HandleException(std::exception_ptr error);
 
     // Last resort for an exception that escaped the layer's handler wrapper
@@ -97,6 +99,7 @@ private:
     QPointer<QWidget> m_mainForm;
     bool m_terminated = false;
     bool m_reporting = false;
+    QStringList m_pendingErrors; // messages whose boxes are still to come
     int m_holds = 0; // HandlerHold guards alive
     int m_exitCode = 0;
     QString m_escapedError;

@@ -51,8 +51,10 @@ long freeDescriptors()
 
 bool prepareProcess()
 {
+    // A parent that ignored SIGCHLD would have the system collect every
+    // program this one starts, and leave no way to tell how they ended.
+    ::signal(SIGCHLD, SIG_DFL);
     ::signal(SIGXFSZ, SIG_IGN);
-    changed().restoreFileSizeSignal = true;
     if (!std::getenv("QT_XCB_NO_MITSHM")) {
         ::setenv("QT_XCB_NO_MITSHM", "1", 1);
         changed().dropNoSharedMemory = true;

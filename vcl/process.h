@@ -27,6 +27,8 @@ inline constexpr int descriptorReserve = 16;
 
 // The start-up steps of a desktop program that writes files, taken before
 // the application object exists:
+//  - SIGCHLD is back at its default, whatever the parent left, so that the
+//    programs this one starts can be waited for;
 //  - a write beyond the file-size limit fails with EFBIG, reported as any
 //    other write error, instead of SIGXFSZ ending the process;
 //  - the soft limit of open descriptors is raised to the hard one;
@@ -60,13 +62,13 @@ bool threadsCanStart();
 void avoidSessionBusAutolaunch();
 
 // What a program started from this one gets back of what prepareProcess
-// and avoidSessionBusAutolaunch changed for this process alone: the
-// file-size signal's default action, the soft descriptor limit this process
-// started with, and an environment without the shared-memory switch and the
-// session bus address (when they were set here).
+// and avoidSessionBusAutolaunch changed for this process alone: the soft
+// descriptor limit this process started with, and an environment without the
+// shared-memory switch and the session bus address (when they were set
+// here). Signals need no record: a started program gets every one at its
+// default, none blocked.
 struct ChildDefaults
 {
-    bool restoreFileSizeSignal = false;
     bool dropNoSharedMemory = false;
     bool dropSessionBusAddress = false;
     unsigned long long descriptorLimit = 0; // 0: leave as it is

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 #include <sys/types.h>
 
 namespace vcl {
@@ -46,6 +47,7 @@ public:
         Taken, // still running after the watch time, or no way to watch it
         Exited, // ended within the watch time; exitCode() tells how
         Killed, // killed within the watch time by signalNumber()
+        EndedUnknown, // ended within the watch time, collected elsewhere: how is not known
     };
 
     // child: a child of this process, started and not yet waited for; the
@@ -71,12 +73,16 @@ Q_SIGNALS:
     void decided();
 
 private:
-    void childEnded(int status);
+    void childEnded(std::optional<int> waitStatus);
     void decide(Outcome outcome, int code = 0);
 
     Outcome m_outcome = Outcome::Watching;
     int m_code = 0;
     ChildReaper *m_reaper = nullptr; // a child object, or the application's once this is gone
 };
+
+// Collects a child of this process that nobody else waits for once it ends,
+// so that no zombie is left: the application object's work, without a watch.
+void collectWhenEnded(pid_t child);
 
 } // namespace vcl

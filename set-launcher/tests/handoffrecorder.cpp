@@ -3,8 +3,9 @@
 
 namespace handofftest {
 
-HandOffRecorder::HandOffRecorder(HandOffLog &log, CarriedOut carriedOut)
-    : m_log(log)
+HandOffRecorder::HandOffRecorder(HandOffLog &log, CarriedOut carriedOut, ExerciseProgram program)
+    : LauncherStart(std::move(program))
+    , m_log(log)
     , m_carriedOut(carriedOut)
 {
 }

@@ -14,7 +14,8 @@ class HandOffRecorder : public LauncherStart
 public:
     enum class CarriedOut { Neither, Start, End };
 
-    explicit HandOffRecorder(HandOffLog &log, CarriedOut carriedOut = CarriedOut::Neither);
+    explicit HandOffRecorder(HandOffLog &log, CarriedOut carriedOut = CarriedOut::Neither,
+                             ExerciseProgram program = ExerciseProgram());
 
     void startExercise() override;
     void endLauncher() override;

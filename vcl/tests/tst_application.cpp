@@ -34,6 +34,7 @@ private Q_SLOTS:
     void buttonHandlerErrorShowsBoxAndLoopGoesOn();
     void wrapperReportsHandlerErrors();
     void noHandlerWhileErrorBoxIsUp();
+    void errorsWhileBoxIsUpFollowIt();
     void escapedErrorEndsProgramCleanly();
     void errorBoxHasDescriptorsAtTheLimit();
     void classicFontHasOriginalMetrics();
@@ -151,6 +152,26 @@ void ApplicationTest::noHandlerWhileErrorBoxIsUp()
     vcl::callEventHandler(failing);
     QCOMPARE(runs, 2);
     QCOMPARE(app->takeErrorTexts().size(), 1);
+}
+
+// Errors reported while a box is up (from something watched in the
+// background) are not lost: each has its box after the one that is up, in
+// the order they came.
+void ApplicationTest::errorsWhileBoxIsUpFollowIt()
+{
+    int shown = 0;
+    support::RealErrorBoxes boxes([&] {
+        if (++shown == 1) {
+            support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"Second"_s)));
+            support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"Third"_s)));
+        }
+    });
+    support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"First"_s)));
+    QStringList texts;
+    for (const support::ErrorBox &box : boxes.take())
+        texts << box.text;
+    QCOMPARE(texts, (QStringList{u"First."_s, u"Second."_s, u"Third."_s}));
+    QVERIFY(support::application()->handlersEnabled());
 }
 
 // The last resort for an error that escaped into Qt's event delivery opens no
