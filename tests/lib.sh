@@ -87,26 +87,32 @@ frame_extents() {
     xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ','
 }
 
+# screen_size: prints "WIDTH HEIGHT" of the screen.
+screen_size() {
+    xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }'
+}
+
 # expect_frame_centred ID WIDTH HEIGHT: the window, WIDTH x HEIGHT and
-# framed, has its whole frame centred on the 1280x1024 screen (not on the
-# part that a panel leaves free). Under openbox, which answers the request
-# for the frame's size before the window is mapped, the program places the
-# frame itself: to the half pixel. A window manager that is not told the
-# frame places it by the client area's centre, and where that centre falls
-# between two pixels each rounds its own way: within a pixel. Centres are
-# in half pixels.
+# framed, has its whole frame centred on the screen (not on the part that a
+# panel leaves free). Under openbox, which answers the request for the
+# frame's size before the window is mapped, the program places the frame
+# itself: to the half pixel. A window manager that is not told the frame
+# places it by the client area's centre, and where that centre falls between
+# two pixels each rounds its own way: within a pixel. Centres are in half
+# pixels.
 expect_frame_centred() {
-    local id=$1 width=$2 height=$3 off x y left right top bottom cx2 cy2
+    local id=$1 width=$2 height=$3 off x y left right top bottom cx2 cy2 screen_width screen_height
     case ${WITH_X_WM:-openbox} in
     openbox) off=1 ;;
     *) off=2 ;;
     esac
+    read -r screen_width screen_height < <(screen_size)
     read -r x y _ _ < <(client_geometry "$id")
     read -r left right top bottom < <(frame_extents "$id")
     cx2=$((2 * (x - left) + left + width + right))
     cy2=$((2 * (y - top) + top + height + bottom))
-    [ $((cx2 - 1280)) -ge -$off ] && [ $((cx2 - 1280)) -le $off ] \
-        && [ $((cy2 - 1024)) -ge -$off ] && [ $((cy2 - 1024)) -le $off ] \
+    [ $((cx2 - screen_width)) -ge -$off ] && [ $((cx2 - screen_width)) -le $off ] \
+        && [ $((cy2 - screen_height)) -ge -$off ] && [ $((cy2 - screen_height)) -le $off ] \
         || fail "window not centred: frame centre at $((cx2 / 2)),$((cy2 / 2)), client at $x,$y"
 }
 

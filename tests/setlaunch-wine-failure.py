@@ -1,28 +1,42 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The real setlaunch with real Windows programs that Wine cannot start, in a
-Wine folder set up beforehand with wineboot, as the README asks of the
-school's technician; the error box's text is read through the AT-SPI bus:
+"""The real setlaunch with real Windows programs that Wine cannot start, with
+Wine's own diagnostics as a school's PC has them (no WINEDEBUG set); the
+error box's text is read through the AT-SPI bus:
 
-  - a drill.exe that imports a DLL that exists nowhere, on PATH without its
-    run bit: a pick hides the window at once, Wine gives up with code 53, and
-    the window comes back with the box telling the technician what to do;
-    the launcher stays;
+  - the first start for a learner, in a Wine folder not set up yet: a
+    drill.exe that imports a DLL that exists nowhere, on PATH without its
+    run bit. A pick hides the window at once; Wine sets its folder up (which
+    takes longer than the watch time), then gives up with code 53, and the
+    window comes back with the box naming the DLL; the launcher stays;
+  - the same in the Wine folder now set up;
   - a working drill.exe in its place, linked from the folder on PATH to its
     suite's folder: the next pick starts it once, in the launcher's working
     folder, and it finds its data file beside the real file; the launcher
     ends with 0;
+  - a drill.exe with a window that ends by itself with code 3 a second
+    after its window is shown: the launcher ends with 0 once the window is
+    shown, and no box comes;
   - where the machine has Wine's 32-bit part and a 32-bit mingw-w64
     compiler: a Wine folder left as it is when the 32-bit part came after it
-    (its syswow64 folder empty) gives the same box for a 32-bit program.
+    (its syswow64 folder empty) gives the box for a Wine folder to set up
+    again, for a 32-bit program.
 
-    tests/setlaunch-wine-failure.py SETLAUNCH
+With "foreign-folder", only this: a Wine folder that belongs to another
+user (root makes one; for anyone else the row cannot run, exit code 77):
+the box names the folder and whose it must be.
+
+    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder]
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
 dbus-run-session), wine and the mingw-w64 tools.
 """
+import contextlib
+import glob
 import os
+import pwd
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -30,12 +44,21 @@ import time
 
 from atspi_client import XDOTOOL, box_text, check, failures, find_application, pump, start, stop
 
-CODE_53 = (
-    "Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць патрэбную ёй бібліятэку DLL. "
-    "Калі папка Wine (звычайна ~/.wine) была створана да ўсталявання 32-бітнай часткі Wine (wine32), "
-    "перайменуйце яе, напрыклад у ~/.wine-old, і Wine створыць яе нанова пры наступным запуску. "
-    "Інакш скапіюйце праграму нанова разам з усімі яе файламі."
+MISSING_DLL = (
+    "Wine не змог запусціць праграму «drill.exe» (код 53): няма патрэбнай ёй бібліятэкі «drillhelp.dll». "
+    "Скажыце настаўніку або тэхніку: трэба скапіяваць праграму нанова разам з «drillhelp.dll» і іншымі яе файламі."
 )
+
+
+def no_32_bit_files(prefix):
+    return ("Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць 32-бітныя бібліятэкі Wine. "
+            f"Скажыце настаўніку або тэхніку: папка Wine «{prefix}» створана да ўсталявання 32-бітнай часткі Wine "
+            "(wine32), яе трэба стварыць нанова.")
+
+
+def foreign_folder(prefix, user):
+    return (f"Wine не змог запусціць праграму «drill.exe» (код 1): папка Wine «{prefix}» належыць іншаму "
+            f"карыстальніку. Скажыце настаўніку або тэхніку: уладальнікам папкі трэба зрабіць карыстальніка «{user}».")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -49,6 +72,46 @@ def build_missing_dll_program(compiler, dlltool, folder, name):
     subprocess.run([compiler, "-O2", "-s", "-o", name, "missing.c", "-L.", "-ldrillhelp"], cwd=folder,
                    check=True)
     return os.path.join(folder, name)
+
+
+def wine_processes(prefix):
+    """The processes of the Wine folder, or of one being set up beside it
+    while the launcher readies Wine, as their environment names it."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                variables = f.read().split(b"\0")
+        except OSError:
+            continue
+        for variable in variables:
+            if variable == b"WINEPREFIX=" + os.fsencode(prefix) \
+                    or variable.startswith(b"WINEPREFIX=" + os.fsencode(prefix) + b".setup-"):
+                found.append(int(entry))
+                break
+    return found
+
+
+def end_wine(prefix):
+    """Ends every process of the Wine folder and of one being set up beside
+    it, waiting up to a minute for them to be gone."""
+    for folder in [prefix] + glob.glob(glob.escape(prefix) + ".setup-*/wine"):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=folder), check=False,
+                       capture_output=True)
+    end = time.monotonic() + 60
+    while time.monotonic() < end:
+        remaining = wine_processes(prefix)
+        if not remaining:
+            return
+        for pid in remaining:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(0.1)
+    print(f"some processes of the Wine folder could not be ended: {wine_processes(prefix)}")
 
 
 def wait_until(condition, seconds):
@@ -71,13 +134,29 @@ def press(title, key):
     subprocess.run([XDOTOOL, "key", "--clearmodifiers", key], check=True)
 
 
-def failing_pick(process, app, what):
+@contextlib.contextmanager
+def launcher(setlaunch, classroom, what):
+    """setlaunch started in the classroom folder, and its object on the
+    accessibility bus: None (and a failure) when it did not appear there."""
+    process = start(setlaunch, cwd=classroom)
+    try:
+        app = find_application(process.pid)
+        check(app is not None, f"{what}: setlaunch did not appear on the accessibility bus")
+        yield process, app
+    finally:
+        stop(process)
+
+
+def failing_pick(process, app, what, expected, at_once=False):
     """Picks with Down; the window goes at once and comes back with the box
-    for code 53; the box is answered."""
+    saying what was expected; the box is answered. Wine may first set up its
+    folder, which takes up to a minute on a slow PC. A failure at_once may
+    be told before the window is seen gone."""
     press("Беларуская мова", "Down")
-    check(wait_until(lambda: not window_shown("Беларуская мова"), 5), f"{what}: the window did not go at once")
-    text = box_text(app, 60)
-    check(text == CODE_53, f"{what}: the error box says {text!r}")
+    if not at_once:
+        check(wait_until(lambda: not window_shown("Беларуская мова"), 5), f"{what}: the window did not go at once")
+    text = box_text(app, 120)
+    check(text == expected, f"{what}: the error box says {text!r}")
     check(process.poll() is None, f"{what}: the launcher ended")
     check(window_shown("Беларуская мова"), f"{what}: the window did not come back")
     press("Карэкцыйныя наборы", "Return")
@@ -112,28 +191,47 @@ def syswow64_row(setlaunch, work):
     shutil.copy(os.path.join(folder, "drill.exe"), os.path.join(bin_folder, "drill.exe"))
     classroom = os.path.join(work, "class32")
     os.mkdir(classroom)
-    process = start(setlaunch, cwd=classroom)
-    try:
-        app = find_application(process.pid)
-        check(app is not None, "syswow64: setlaunch did not appear on the accessibility bus")
+    with launcher(setlaunch, classroom, "syswow64") as (process, app):
         if app is not None:
-            failing_pick(process, app, "syswow64")
-    finally:
-        stop(process)
+            failing_pick(process, app, "syswow64", no_32_bit_files(os.environ["WINEPREFIX"]))
+
+
+def foreign_folder_row(setlaunch, work):
+    """A Wine folder that belongs to another user, as one copied by root."""
+    prefix = os.environ["WINEPREFIX"]
+    os.mkdir(prefix)
+    os.chown(prefix, 65534, 65534)
+    bin_folder, classroom = os.path.join(work, "bin"), os.path.join(work, "class")
+    os.mkdir(bin_folder)
+    os.mkdir(classroom)
+    subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-o", os.path.join(bin_folder, "drill.exe"),
+                    os.path.join(HERE, "windows-drill.c")], check=True)
+    os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
+    with launcher(setlaunch, classroom, "a Wine folder of another user") as (process, app):
+        if app is not None:
+            failing_pick(process, app, "a Wine folder of another user",
+                         foreign_folder(prefix, pwd.getpwuid(os.geteuid()).pw_name), at_once=True)
 
 
 def main():
     setlaunch = os.path.realpath(sys.argv[1])
+    row = sys.argv[2] if len(sys.argv) > 2 else None
+    if row == "foreign-folder" and os.geteuid() != 0:
+        print("cannot run: only root can give a Wine folder to another user here")
+        return 77
     with tempfile.TemporaryDirectory() as work:
         # A Wine folder of the test's own, without the offers to install Mono
-        # and Gecko that a new one would open.
-        os.environ.update(WINEPREFIX=os.path.join(work, "wine"), WINEDEBUG="-all",
-                          WINEDLLOVERRIDES="mscoree,mshtml=")
+        # and Gecko that a new one would open. Wine's diagnostics stay as
+        # they are on a school's PC.
+        os.environ.pop("WINEDEBUG", None)
+        os.environ.update(WINEPREFIX=os.path.join(work, "wine"), WINEDLLOVERRIDES="mscoree,mshtml=")
         try:
-            run(setlaunch, work)
+            if row == "foreign-folder":
+                foreign_folder_row(setlaunch, work)
+            else:
+                run(setlaunch, work)
         finally:
-            subprocess.run(["wineserver", "-k"], check=False, capture_output=True)
-            subprocess.run(["wineserver", "-w"], check=False, timeout=120, capture_output=True)
+            end_wine(os.environ["WINEPREFIX"])
     if failures:
         return 1
     print("setlaunch with Wine's failures: ok")
@@ -149,25 +247,23 @@ def run(setlaunch, work):
                     os.path.join(HERE, "windows-drill.c")], check=True)
     with open(os.path.join(suite, "drill.dat"), "wb") as f:
         f.write(b"suite data\r\n")
-    # The technician's step: Wine sets up its folder once, beforehand.
-    subprocess.run(["wineboot", "-i"], check=True, timeout=600, capture_output=True)
-    subprocess.run(["wineserver", "-w"], check=True, timeout=600)
-    # Wine's server is kept running, as while another Windows program is
-    # open: starting it takes seconds on a busy machine, which could push
-    # Wine's failure past the launcher's watch.
-    subprocess.run(["wineserver", "-p"], check=True)
     os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
 
-    # As copied from a USB stick: no run bit.
+    # As copied from a USB stick: no run bit. The first start for this user:
+    # the technician's step (wineboot) was skipped, so Wine sets up its
+    # folder first.
     shutil.copy(broken, os.path.join(bin_folder, "drill.exe"))
     os.chmod(os.path.join(bin_folder, "drill.exe"), 0o644)
-    process = start(setlaunch, cwd=classroom)
-    try:
-        app = find_application(process.pid)
+    with launcher(setlaunch, classroom, "a DLL missing") as (process, app):
         if app is None:
-            check(False, "setlaunch did not appear on the accessibility bus")
             return
-        failing_pick(process, app, "a DLL missing")
+        failing_pick(process, app, "a DLL missing, first start", MISSING_DLL)
+        # Wine's server is kept running from here on, as while another
+        # Windows program is open: the one the start left is ended first.
+        subprocess.run(["wineserver", "-k"], check=False)
+        subprocess.run(["wineserver", "-w"], check=False, timeout=120)
+        subprocess.run(["wineserver", "-p"], check=True)
+        failing_pick(process, app, "a DLL missing", MISSING_DLL)
 
         # Mended: the suite's own drill.exe, linked from the folder on PATH.
         os.remove(os.path.join(bin_folder, "drill.exe"))
@@ -184,10 +280,39 @@ def run(setlaunch, work):
         with open(log, "rb") as f:
             logged = f.read()
         # Started once, in the working folder, and found its suite's file.
-        check(logged == b"2\r\nsuite data\r\n", f"drill.log holds {logged!r}")
-    finally:
-        stop(process)
+        check(logged == b"3\r\nsuite data\r\n", f"drill.log holds {logged!r}")
+    window_row(setlaunch, work)
     syswow64_row(setlaunch, work)
+
+
+def window_row(setlaunch, work):
+    """A drill.exe that shows its window and ends by itself with code 3: its
+    own business once its window was shown."""
+    bin_folder, classroom = os.path.join(work, "bin"), os.path.join(work, "class-window")
+    os.mkdir(classroom)
+    os.remove(os.path.join(bin_folder, "drill.exe"))
+    subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-mwindows", "-o", os.path.join(bin_folder, "drill.exe"),
+                    os.path.join(HERE, "windows-window-drill.c")], check=True)
+    with launcher(setlaunch, classroom, "window row") as (process, app):
+        if app is None:
+            return
+        press("Беларуская мова", "Down")
+        shown = wait_until(lambda: window_shown("drill"), 60)
+        check(shown, "window row: drill.exe's window did not appear")
+        try:
+            code = process.wait(30)
+        except subprocess.TimeoutExpired:
+            code = None
+        # An error box would have kept it open.
+        check(code == 0, f"window row: the launcher ended with {code}, not 0")
+        # The program ends by itself with 3; nothing of the launcher waits.
+        check(wait_until(lambda: not window_shown("drill"), 30), "window row: drill.exe did not end")
+        with open(os.path.join(classroom, "drill.log"), "rb") as f:
+            logged = f.read()
+        with open(os.path.join(classroom, "1.txt"), "rb") as f:
+            handed = f.read()
+        # Started once, with the set picked.
+        check(len(handed) == 3 and logged == handed, f"window row: drill.log holds {logged!r}, 1.txt {handed!r}")
 
 
 if __name__ == "__main__":

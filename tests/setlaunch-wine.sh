@@ -62,6 +62,15 @@ done
 [ -s "$work/class/drill.log" ] || fail "drill.exe left no log within three minutes"
 # Once Wine's server has ended, so has every program it ran.
 timeout 120 wineserver -w || fail "Wine did not end within two minutes"
+# The launcher had begun to set up a Wine folder beside this one when the
+# pick came: it ended that set-up, and left nothing of it, nor any process.
+for _ in $(seq 600); do
+    [ -z "$(wine_processes "$WINEPREFIX")" ] && break
+    sleep 0.1
+done
+[ -z "$(wine_processes "$WINEPREFIX")" ] || fail "processes of the Wine folder remain: $(wine_processes "$WINEPREFIX" | xargs)"
+leftovers=$(find "$work" -maxdepth 1 -name 'wine.setup-*')
+[ -z "$leftovers" ] || fail "left beside the Wine folder: $leftovers"
 log=$(od -An -tx1 "$work/class/drill.log" | tr -d ' \n')
 [ "$log" = 340d0a ] || fail "drill.log holds $log, not 4 CR LF once"
 

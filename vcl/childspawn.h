@@ -9,12 +9,14 @@
 namespace vcl {
 
 // How a program is started: with the variables it gets unless the
-// environment sets them, and whether its standard input and outputs go to
-// /dev/null rather than this process's.
+// environment sets them, whether its standard input and outputs go to
+// /dev/null rather than this process's, and where its standard error goes
+// otherwise (a descriptor of this process; -1: where this process's goes).
 struct SpawnOptions
 {
     QList<QByteArray> variableDefaults;
     bool quiet = false;
+    int errorOutput = -1;
 };
 
 // Starts args[0] (a path) with the arguments in a session of its own, so

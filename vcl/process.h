@@ -15,6 +15,12 @@ inline constexpr int descriptorsNeeded = 48;
 // a screen reader's connection and an error box.
 inline constexpr int addressSpaceNeededMiB = 64;
 
+// Threads a desktop program must be able to start besides its own: Qt
+// starts one that reads the X connection and one for the D-Bus connections
+// (the accessibility bridge, the desktop's settings), and waits for each
+// forever when it cannot be started.
+inline constexpr int threadsNeeded = 2;
+
 // Descriptors kept open from start-up and closed just before an error box is
 // shown, so that the box can be drawn when the process has run out.
 inline constexpr int descriptorReserve = 16;
@@ -41,6 +47,12 @@ bool prepareProcess();
 // limit (ulimit -v). Below it Qt cannot start the threads it waits for, and
 // the program would hang before its window appears.
 bool addressSpaceSuffices();
+
+// Whether threadsNeeded more threads can run at once besides this one, as
+// the limit of processes and threads (ulimit -u, or a control group's) lets
+// them: they are started, held until all run, and ended. Below it Qt hangs
+// before its window appears.
+bool threadsCanStart();
 
 // Keeps the D-Bus library from starting a session bus of its own
 // ("autolaunch", which outlives the program) when the session has none: the

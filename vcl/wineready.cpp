@@ -15,11 +15,21 @@ namespace {
 // folder of its own beside where it belongs and moved in whole: a Wine
 // program started meanwhile never finds it half made. Its set-up runs
 // without a display: in a session without one, Wine's own windows cannot
-// show, and its server is waited for so that the folder is saved before the
-// move.
+// show. Its server is waited for, so that the folder is saved before the
+// move. A start that makes the Wine folder meanwhile (a pick before the
+// set-up is done) makes it alone: the set-up beside it is ended. (Only
+// that watch runs in the background, where the shell ignores SIGINT and
+// SIGQUIT; Wine's programs run with every signal at its default.)
 constexpr char readyingScript[] = R"(prefix=${WINEPREFIX:-$HOME/.wine}
 if [ ! -e "$prefix" ] && setup=$(mktemp -d "$prefix.setup-XXXXXX"); then
-    if (unset DISPLAY WAYLAND_DISPLAY; export WINEPREFIX="$setup/wine"; "$1" wineboot --init && "$2" -w); then
+    if (unset DISPLAY WAYLAND_DISPLAY
+        export WINEPREFIX="$setup/wine"
+        (while [ ! -e "$prefix" ]; do sleep 0.2; done; "$2" -k) &
+        watcher=$!
+        "$1" wineboot --init && [ ! -e "$prefix" ] && "$2" -w
+        status=$?
+        kill $watcher
+        [ $status = 0 ] && [ ! -e "$prefix" ]); then
         mv -T "$setup/wine" "$prefix"
     fi
     rm -rf "$setup"

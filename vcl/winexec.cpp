@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "winexec.h"
 
+#include "keptoutput.h"
 #include "process.h"
 #include "childspawn.h"
 #include "startwatch.h"
@@ -109,6 +110,8 @@ int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options)
         posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    } else if (options.errorOutput >= 0) {
+        posix_spawn_file_actions_adddup2(&files, options.errorOutput, STDERR_FILENO);
     }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -282,13 +285,25 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
         break;
     }
     args << programPath << words;
+    // Wine's diagnostics of the start are kept to tell why it failed; a
+    // Linux program writes where this one does.
+    const bool throughWine = program.kind == ProgramKind::Windows;
+    std::shared_ptr<KeptOutput> wineOutput;
+    if (throughWine) {
+        wineOutput = std::make_shared<KeptOutput>();
+        if (wineOutput->isValid())
+            options.errorOutput = wineOutput->descriptor();
+        else
+            wineOutput.reset();
+    }
     pid_t pid = 0;
     const int error = spawnDetached(std::move(args), &pid, std::move(options));
     if (error != 0)
         return {StartResult::Refused, error};
     StartResult started{StartResult::Started};
     started.pid = pid;
-    started.throughWine = program.kind == ProgramKind::Windows;
+    started.throughWine = throughWine;
+    started.wineOutput = std::move(wineOutput);
     return started;
 }
 

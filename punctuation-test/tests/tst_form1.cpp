@@ -22,6 +22,7 @@
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void checkedStateIsFinal();
     void wineReadiedWhenResultsNameASet_data();
     void wineReadiedWhenResultsNameASet();
+    void widenedWindowStaysOnScreen_data();
+    void widenedWindowStaysOnScreen();
     void buttonIdleWhileErrorBoxIsUp();
     void focusAndTabChain();
     void keyboardOnly_data();
@@ -384,6 +387,36 @@ void Form1Test::checkedStateIsFinal()
     QCOMPARE(ruleMemo(4)->lines(), originalRule(4));
     QCOMPARE(form->size(), QSize(769, 617));
     QCOMPARE(form->pos(), topLeft);
+}
+
+// Checking widens the window to the right, its left edge kept, where the
+// widened window fits on the screen; where it would run off the screen's
+// right edge (a 1024x768 screen), it moves left just enough, and no higher
+// or lower.
+void Form1Test::widenedWindowStaysOnScreen_data()
+{
+    QTest::addColumn<bool>("room");
+    QTest::newRow("room on the right") << true;
+    QTest::newRow("too little room on the right") << false;
+}
+
+void Form1Test::widenedWindowStaysOnScreen()
+{
+    QFETCH(bool, room);
+    const QRect screen = form->screen()->geometry();
+    const int margin = (screen.width() - 769) / 2;
+    if (margin < 2)
+        QSKIP("the screen is narrower than the checked window");
+    const QPoint before(screen.left() + (room ? margin : screen.width() - 401 - margin), form->frameGeometry().top());
+    form->move(before);
+    QTRY_COMPARE(form->frameGeometry().topLeft(), before);
+    check();
+    QCOMPARE(form->size(), QSize(769, 617));
+    const QRect frame = form->frameGeometry();
+    if (room)
+        QCOMPARE(frame.topLeft(), before);
+    else
+        QCOMPARE(frame.topLeft(), QPoint(screen.right() + 1 - frame.width(), before.y()));
 }
 
 // While an error box is up no handler runs, the button's included: its
