@@ -3,26 +3,33 @@
 # How long a learner waits for drill.exe's window through the real Wine:
 # from the key that picks a set in setlaunch to the window of a Windows
 # drill.exe (tests/windows-window-drill.c, built here with mingw-w64) being
-# mapped, for the first start in a new Wine folder (Wine sets the folder up
-# first) and for later starts in it; besides, when setlaunch ended (it ends
-# once the window is shown). A benchmark, not a test: it ends 0 whenever it
-# could measure.
+# mapped; besides, when setlaunch ended (it ends once the window is shown).
+# Cases, each in a Wine folder of the benchmark's own:
+#   - the pick at once after the launcher showed: the first start in a new
+#     Wine folder (Wine sets the folder up first), later starts with Wine's
+#     server not running, and with it running;
+#   - the launcher open a while first, as while a learner reads the list
+#     (the launcher readies Wine meanwhile): 3 s with Wine's server not
+#     running, 12 s with no Wine folder yet.
+# Prints each start, then the median and range of each case. A benchmark,
+# not a test: it ends 0 whenever it could measure.
 #
-#   tests/with-x.sh bench/wine-start.sh SETLAUNCH [LATER_RUNS]
+#   tests/with-x.sh bench/wine-start.sh SETLAUNCH [RUNS]
 #
-# LATER_RUNS (default 5): how many later starts are timed.
+# RUNS (default 5): how many starts of each case but the first are timed.
+# SETLAUNCH may be another build (say, one without the readying) to
+# compare.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/tests/lib.sh"
 setlaunch=$(realpath "$1")
-later=${2:-5}
+runs=${2:-5}
 [ -n "${DISPLAY:-}" ] || { echo "wine-start: no X display; run it under tests/with-x.sh" >&2; exit 2; }
 
 work=$(mktemp -d)
 export WINEPREFIX="$work/wine" WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
-    wineserver -k 2>/dev/null
-    timeout 60 wineserver -w 2>/dev/null
+    end_wine "$WINEPREFIX"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,11 +40,15 @@ export PATH="$work/bin:$PATH"
 now() { date +%s.%N; }
 since() { echo "$(now) - $1" | bc; }
 
-# One start: prints the seconds to drill's window and to setlaunch's end.
+# start_once LABEL [OPEN]: one start, the launcher left open OPEN seconds
+# (default 0) before the key; prints the seconds to drill's window and to
+# setlaunch's end, and keeps the first as a figure of the case LABEL.
 start_once() {
+    local label=$1 open=${2:-0}
     (cd "$work/class" && exec "$setlaunch" 2>/dev/null) &
     local pid=$! id shown= ended=
     id=$(wait_for_window "Беларуская мова") || { echo "wine-start: no launcher window" >&2; return 1; }
+    sleep "$open"
     xdotool windowactivate --sync "$id" >/dev/null 2>&1
     local t0
     t0=$(now)
@@ -58,16 +69,47 @@ start_once() {
         xdotool search --onlyvisible --name '^drill$' >/dev/null 2>&1 || break
         sleep 0.05
     done
-    printf '%s window %.2f s, setlaunch ended %.2f s\n' "$2" "${shown:-0}" "${ended:-0}"
+    printf '%s: window %.2f s, setlaunch ended %.2f s\n' "$label" "${shown:-0}" "${ended:-0}"
+    [ -n "$shown" ] && echo "$shown" >>"$work/figures.$(tr ' ,' '__' <<<"$label")"
+    labels+=("$label")
+}
+labels=()
+
+# No Wine process of this folder left, nor a Wine folder being set up.
+stop_wine() {
+    end_wine "$WINEPREFIX" || echo "wine-start: some processes of the Wine folder could not be ended" >&2
 }
 
-start_once first "first start (new Wine folder):"
-for i in $(seq "$later"); do
-    # Wine's server ends a few seconds after its last program: a start
-    # after a while finds none running.
-    timeout 60 wineserver -w 2>/dev/null
-    start_once later "later start $i, Wine's server not running:"
+echo "== $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $(wine --version 2>/dev/null)"
+start_once "at once, new Wine folder"
+for _ in $(seq "$runs"); do
+    stop_wine
+    start_once "at once, server not running"
 done
-for i in $(seq "$later"); do
-    start_once later "later start $i, Wine's server running:"
+# Kept running, as while another Windows program is open.
+stop_wine
+wineserver -p
+for _ in $(seq "$runs"); do
+    start_once "at once, server running"
+done
+for _ in $(seq "$runs"); do
+    stop_wine
+    start_once "open 3 s, server not running" 3
+done
+for _ in $(seq "$runs"); do
+    stop_wine
+    rm -rf "$WINEPREFIX"
+    start_once "open 12 s, no Wine folder yet" 12
+done
+stop_wine
+
+echo "== key to drill's window, s: median [min-max] of each case; load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%s\n' "${labels[@]}" | awk '!seen[$0]++' | while IFS= read -r label; do
+    sort -g "$work/figures.$(tr ' ,' '__' <<<"$label")" 2>/dev/null | awk -v label="$label" '
+        { v[NR] = $1 }
+        END {
+            if (NR == 0) { printf "%-32s no window seen\n", label; exit }
+            m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%-32s %.2f [%.2f-%.2f], %d runs\n", label, m, v[1], v[NR], NR
+        }'
 done

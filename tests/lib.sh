@@ -226,7 +226,7 @@ wine_processes() {
                 break
                 ;;
             esac
-        done <"$environ" 2>/dev/null
+        done 2>/dev/null <"$environ"
     done
 }
 
