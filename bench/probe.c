@@ -27,7 +27,8 @@
  * Every KEY but the last is typed --settle ms apart; the last is the timed one.
  *
  * Prints one line of key=value pairs:
- *   startup_ms peak_rss_kb cpu_ms exit [killed]
+ *   startup_ms peak_rss_kb cpu_ms width height exit [killed]
+ *   (width and height: the program's window as first mapped)
  *   with --pick also: handoff_ms window_ms drill_ms ended_ms
  * Exits 0 when everything asked for was measured, 1 otherwise (with a line on
  * stderr saying what was missing).
@@ -414,6 +415,10 @@ int main(int argc, char **argv)
         die(child_gone_ms >= 0 ? "the program ended before showing a window"
                                : "no window of the program was mapped in time");
 
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, window, &attributes))
+        attributes.width = attributes.height = 0;
+
     double key_at = -1;
     int killed = 0;
     if (key_count) {
@@ -446,8 +451,8 @@ int main(int argc, char **argv)
                        + usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
-    printf("startup_ms=%.1f peak_rss_kb=%ld cpu_ms=%.0f exit=%d", mapped_at - started,
-           usage.ru_maxrss, cpu, code);
+    printf("startup_ms=%.1f peak_rss_kb=%ld cpu_ms=%.0f width=%d height=%d exit=%d", mapped_at - started,
+           usage.ru_maxrss, cpu, attributes.width, attributes.height, code);
     if (killed)
         printf(" killed=1");
     int ok = !killed;

@@ -18,9 +18,12 @@
 #     window having gone and a stand-in drill.exe having started; besides,
 #     when the setlaunch process ended (it watches the start first; the
 #     stand-in ends at once with 0).
-# Prints medians with the range, and whether the goal is met: each program's
-# start-up and peak memory within 1.05x the minimal window's, the hand-off
-# under 20 ms. A benchmark, not a test: it ends 0 whenever it could measure.
+# Besides, the minimal window is started at the size of each program's
+# window (as the warm-up round found it), since the image Qt keeps of a
+# window grows with its size. Prints medians with the range, and whether the
+# goal is met: each program's start-up within 1.05x the minimal window's, its
+# peak memory within 1.05x that of the minimal window of its own size, the
+# hand-off under 20 ms. A benchmark, not a test: it ends 0 whenever it could measure.
 #
 # Needs a display: run it under tests/with-x.sh (a fresh Xvfb with openbox),
 # or on a desktop. Settings:
@@ -103,6 +106,8 @@ measure() { # NAME: one start of that program
     local name=$1 line
     case $name in
     minimal) line=$("$probe" -- "$minimal" 2>>"$log") ;;
+    minimal-punctest) line=$("$probe" -- "$minimal" ${size[punctest]} 2>>"$log") ;;
+    minimal-setlaunch) line=$("$probe" -- "$minimal" ${size[setlaunch]} 2>>"$log") ;;
     punctest) line=$("$probe" -- "$punctest" 2>>"$log") ;;
     setlaunch) line=$("$probe" --chdir "$work/cwd" -- "$setlaunch_copy" 2>>"$log") ;;
     handoff)
@@ -122,8 +127,17 @@ measure() { # NAME: one start of that program
 programs=(minimal punctest)
 [ -n "$setlaunch" ] && programs+=(setlaunch handoff)
 
-echo "== Measuring: ${programs[*]}; 1 warm-up round, then $runs rounds"
+echo "== Measuring: ${programs[*]} and the minimal window at their sizes; 1 warm-up round, then $runs rounds"
 for name in "${programs[@]}"; do measure "$name"; done
+# Each program's window size, as the warm-up round found it: "WIDTH HEIGHT".
+declare -A size
+for name in punctest ${setlaunch:+setlaunch}; do
+    size[$name]=$(awk -v name="$name" '$1 == name {
+        for (i = 3; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+        print v["width"] " " v["height"]; exit }' "$results")
+    programs+=("minimal-$name")
+    measure "minimal-$name"
+done
 : >"$results"
 count=${#programs[@]}
 for ((round = 1; round <= runs; round++)); do
@@ -150,15 +164,16 @@ median_range() { # [DIGITS] < numbers, one a line: prints "median min max"
             printf f " " f " " f "\n", m, v[1], v[NR]
         }'
 }
-# NAME KEY: the median over the rounds of the figure divided by the minimal
-# window's in the same round. Runs next to each other share the machine's
-# state, so this ratio drifts less than the ratio of the two medians.
+# NAME KEY [BASE]: the median over the rounds of the figure divided by that of
+# BASE (default: the minimal window) in the same round. Runs next to each
+# other share the machine's state, so this ratio drifts less than the ratio
+# of the two medians.
 paired_ratio() {
-    awk -v name="$1" -v key="$2" '
+    awk -v name="$1" -v key="$2" -v basename="${3:-minimal}" '
         function value(   i, kv) {
             for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[1] == key) return kv[2] }
         }
-        $1 == "minimal" { base[$2] = value() }
+        $1 == basename { base[$2] = value() }
         $1 == name { mine[$2] = value() }
         END { for (r in mine) if (r in base && base[r] > 0) print mine[r] / base[r] }
     ' "$results" | median_range 2 | cut -d' ' -f1
@@ -171,12 +186,12 @@ qt=$(pkg-config --modversion Qt6Core 2>/dev/null || echo "?")
 echo
 echo "Start-up figures: $runs runs each, alternated; Qt $qt; $(nproc) CPUs;" \
     "display $DISPLAY"
-printf '%-15s %30s %7s %30s %7s %8s\n' "" "start-up ms: median [min-max]" "ratio" \
+printf '%-22s %30s %7s %30s %7s %8s\n' "" "start-up ms: median [min-max]" "ratio" \
     "peak memory MiB: median [min-max]" "ratio" "CPU ms"
 verdicts=()
 missed=0
-for name in minimal punctest setlaunch; do
-    [ "$name" = setlaunch ] && [ -z "$setlaunch" ] && continue
+for name in minimal punctest setlaunch minimal-punctest minimal-setlaunch; do
+    [[ $name == *setlaunch ]] && [ -z "$setlaunch" ] && continue
     read -r ms ms_min ms_max < <(stats "$name" startup_ms)
     read -r kb kb_min kb_max < <(stats "$name" peak_rss_kb)
     read -r cpu _ _ < <(stats "$name" cpu_ms)
@@ -184,14 +199,22 @@ for name in minimal punctest setlaunch; do
     kb_ratio=$(paired_ratio "$name" peak_rss_kb)
     label=$name
     [ "$name" = minimal ] && label="minimal window"
-    printf '%-15s %30s %7s %30s %7s %8s\n' "$label" "$ms [$ms_min-$ms_max]" "${ms_ratio}x" \
+    if [[ $name == minimal-* ]]; then
+        label="  at ${name#minimal-}'s size"
+    elif [ "$name" != minimal ]; then
+        # Memory is compared with the minimal window of the program's size.
+        kb_ratio=$(paired_ratio "$name" peak_rss_kb "minimal-$name")
+    fi
+    printf '%-22s %30s %7s %30s %7s %8s\n' "$label" "$ms [$ms_min-$ms_max]" "${ms_ratio}x" \
         "$(mib "$kb") [$(mib "$kb_min")-$(mib "$kb_max")]" "${kb_ratio}x" "$cpu"
-    [ "$name" = minimal ] && continue
-    for figure in "start-up:$ms_ratio" "peak memory:$kb_ratio"; do
-        if within "${figure#*:}" 1.05; then
-            verdicts+=("$name ${figure%%:*} ${figure#*:}x the minimal window's: met")
+    [[ $name == minimal* ]] && continue
+    for figure in "start-up:$ms_ratio:the minimal window's" \
+        "peak memory:$kb_ratio:that of the minimal window of its size (${size[$name]/ /x})"; do
+        IFS=: read -r what ratio base <<<"$figure"
+        if within "$ratio" 1.05; then
+            verdicts+=("$name $what ${ratio}x $base: met")
         else
-            verdicts+=("$name ${figure%%:*} ${figure#*:}x the minimal window's: MISSED")
+            verdicts+=("$name $what ${ratio}x $base: MISSED")
             missed=1
         fi
     done
@@ -217,11 +240,11 @@ else
 fi
 
 echo
-echo "Goal: each program within 1.05x the minimal window's start-up and peak memory;" \
-    "hand-off under 20 ms."
+echo "Goal: each program within 1.05x the minimal window's start-up, and the peak memory" \
+    "of the minimal window of its own size; hand-off under 20 ms."
 printf '  %s\n' "${verdicts[@]}"
 echo "(A ratio is the median, over the rounds, of the program's figure divided by the
-minimal window's in the same round.)"
+minimal window's in the same round; for peak memory, the minimal window of the program's size.)"
 if [ "$missed" -eq 0 ] && [ -n "$setlaunch" ]; then
     echo "Goal met."
 elif [ "$missed" -eq 0 ]; then
