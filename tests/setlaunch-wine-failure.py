@@ -158,7 +158,9 @@ def failing_pick(process, app, what, expected, at_once=False):
     text = box_text(app, 120)
     check(text == expected, f"{what}: the error box says {text!r}")
     check(process.poll() is None, f"{what}: the launcher ended")
-    check(window_shown("Беларуская мова"), f"{what}: the window did not come back")
+    # The box may be on the accessibility bus before the window manager has
+    # shown the window again on a busy machine.
+    check(wait_until(lambda: window_shown("Беларуская мова"), 10), f"{what}: the window did not come back")
     press("Карэкцыйныя наборы", "Return")
     check(wait_until(lambda: not window_shown("Карэкцыйныя наборы"), 10), f"{what}: the box did not close")
 
