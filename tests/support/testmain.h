@@ -11,7 +11,17 @@ namespace support {
 // Starts as the launcher does (the process prepared, then the application
 // object, here support::Application, initialised), creates the test object
 // and runs its test functions.
+//
+// A Qt warning fails the test function it comes in, unless the function
+// declared it with QTest::ignoreMessage; one before or after the test
+// functions (as the application object starts or ends) fails the run. Only
+// what Qt's offscreen platform says it cannot do (raise a window, grab the
+// keyboard, pass size hints) is let through.
 int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest);
+
+// The same for a test without windows: a plain QCoreApplication, and the
+// process left as it started.
+int runGuilessTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest);
 
 // For a test function that ends the application or leaves other state of the
 // whole process behind: runs the current test function (with its current data
@@ -36,4 +46,11 @@ bool inOwnProcess();
     int main(int argc, char *argv[])                                                        \
     {                                                                                       \
         return support::runTests(argc, argv, [] { return std::make_unique<TestClass>(); }); \
+    }
+
+// The main() of an in-process test without windows of the class TestClass.
+#define SUPPORT_GUILESS_TEST_MAIN(TestClass)                                                       \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        return support::runGuilessTests(argc, argv, [] { return std::make_unique<TestClass>(); }); \
     }

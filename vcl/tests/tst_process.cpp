@@ -2,6 +2,8 @@
 #include <vcl/process.h>
 #include "childprocess.h"
 
+#include <support/testmain.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,6 +222,6 @@ void ProcessTest::sessionBus()
     QCOMPARE(result, 0);
 }
 
-QTEST_GUILESS_MAIN(ProcessTest)
+SUPPORT_GUILESS_TEST_MAIN(ProcessTest)
 
 #include "tst_process.moc"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/startwatch.h>
 
+#include <support/testmain.h>
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -156,6 +158,6 @@ void StartWatchTest::deletedWhileRunning()
     QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 10000);
 }
 
-QTEST_GUILESS_MAIN(StartWatchTest)
+SUPPORT_GUILESS_TEST_MAIN(StartWatchTest)
 
 #include "tst_startwatch.moc"

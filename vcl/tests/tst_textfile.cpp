@@ -3,6 +3,8 @@
 #include <vcl/textfile.h>
 #include "childprocess.h"
 
+#include <support/testmain.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -408,6 +410,6 @@ void TextFileTest::failedRunsLeaveNoDescriptors()
     QCOMPARE(result, 0);
 }
 
-QTEST_GUILESS_MAIN(TextFileTest)
+SUPPORT_GUILESS_TEST_MAIN(TextFileTest)
 
 #include "tst_textfile.moc"

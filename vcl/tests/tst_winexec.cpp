@@ -2,6 +2,8 @@
 #include <vcl/process.h>
 #include <vcl/winexec.h>
 
+#include <support/testmain.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -131,6 +134,14 @@ QByteArray recorder(const QByteArray &name)
         + "; pwd; for a in \"$@\"; do echo \"$a\"; done; echo \"$WINEPREFIX\"; echo end; } >\"$WINEXEC_RECORD\"\n";
 }
 
+// Removes a folder with all in it by the bytes of the names, which
+// QTemporaryDir, going by QString, cannot do for names that are not UTF-8.
+bool removeTree(const QByteArray &path)
+{
+    const auto removeOne = [](const char *name, const struct stat *, int, FTW *) { return ::remove(name); };
+    return ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Made)
@@ -183,6 +194,7 @@ void WinExecTest::cleanup()
     qputenv("PATH", startPath);
     qunsetenv("WINEXEC_RECORD");
     qunsetenv("WINEPREFIX");
+    QVERIFY(removeTree(QFile::encodeName(root->path())));
     root.reset();
 }
 
@@ -510,6 +522,6 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
     QVERIFY(limit.rlim_cur > 512);
 }
 
-QTEST_GUILESS_MAIN(WinExecTest)
+SUPPORT_GUILESS_TEST_MAIN(WinExecTest)
 
 #include "tst_winexec.moc"
