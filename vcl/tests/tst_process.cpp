@@ -59,7 +59,7 @@ void ProcessTest::writeOverFileSizeLimitFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("1.txt")));
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         if (!vcl::prepareProcess() || !setLimit(RLIMIT_FSIZE, 1, 1))
             return childSetupFailed;
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -67,32 +67,32 @@ void ProcessTest::writeOverFileSizeLimitFails()
             return 1;
         return ::write(fd, "\r\n", 2) < 0 && errno == EFBIG ? 0 : 2;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 void ProcessTest::softDescriptorLimitRaised()
 {
-    const int result = inChild([] {
+    const ChildResult result = inChild([] {
         if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess())
             return childSetupFailed;
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
         return limit.rlim_cur == 300 ? 0 : 1;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 // Too tight a hard limit: the program is told to end before it starts the
 // windowing system.
 void ProcessTest::tooFewDescriptorsRefused()
 {
-    const int result = inChild([] {
+    const ChildResult result = inChild([] {
         const rlim_t tight = rlim_t(lowestFreeDescriptor() + vcl::descriptorsNeeded - 1);
         if (!setLimit(RLIMIT_NOFILE, tight, tight))
             return childSetupFailed;
         return vcl::prepareProcess() ? 1 : 0;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 // The reserve holds low descriptor numbers: released, it makes room under
@@ -100,7 +100,7 @@ void ProcessTest::tooFewDescriptorsRefused()
 // descriptors.
 void ProcessTest::reserveFreedForErrorBox()
 {
-    const int result = inChild([] {
+    const ChildResult result = inChild([] {
         if (!vcl::prepareProcess())
             return childSetupFailed;
         const int afterReserve = lowestFreeDescriptor();
@@ -116,7 +116,7 @@ void ProcessTest::reserveFreedForErrorBox()
             ++opened;
         return opened == vcl::descriptorReserve ? 0 : 2;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 // Qt's X11 plugin is told to draw without shared-memory images; a value the
@@ -134,7 +134,7 @@ void ProcessTest::noSharedMemoryImages()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         if (before.isNull() ? ::unsetenv("QT_XCB_NO_MITSHM") != 0 : ::setenv("QT_XCB_NO_MITSHM", before, 1) != 0)
             return childSetupFailed;
         if (!vcl::prepareProcess())
@@ -142,7 +142,7 @@ void ProcessTest::noSharedMemoryImages()
         const char *value = std::getenv("QT_XCB_NO_MITSHM");
         return value && after == value ? 0 : 1;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 // Address space this process maps now, in bytes.
@@ -175,7 +175,7 @@ void ProcessTest::addressSpaceLimit()
 {
     QFETCH(qint64, roomMiB);
     QFETCH(bool, suffices);
-    const int result = inChild([roomMiB] {
+    const ChildResult result = inChild([roomMiB] {
         if (roomMiB >= 0) {
             const rlim_t limit = mappedNow() + (rlim_t(roomMiB) << 20);
             if (mappedNow() == 0 || !setLimit(RLIMIT_AS, limit, limit))
@@ -183,7 +183,7 @@ void ProcessTest::addressSpaceLimit()
         }
         return vcl::addressSpaceSuffices() ? 1 : 0;
     });
-    QCOMPARE(result, suffices ? 1 : 0);
+    CHILD_COMPARE(result, suffices ? 1 : 0);
 }
 
 // Without a session bus in the environment, D-Bus is sent to where a user
@@ -207,7 +207,7 @@ void ProcessTest::sessionBus()
     QFETCH(QByteArray, used);
     QFETCH(bool, dropForChild);
     const bool unset = QTest::currentDataTag() == QByteArrayLiteral("none");
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         ::setenv("XDG_RUNTIME_DIR", "/run/user/test", 1);
         if (unset)
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -219,7 +219,7 @@ void ProcessTest::sessionBus()
             return 1;
         return vcl::childDefaults().dropSessionBusAddress == dropForChild ? 0 : 2;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 SUPPORT_GUILESS_TEST_MAIN(ProcessTest)

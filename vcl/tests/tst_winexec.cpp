@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/process.h>
 #include <vcl/winexec.h>
+#include "childprocess.h"
 
 #include <support/testmain.h>
 
@@ -16,7 +17,6 @@
 #include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -384,7 +384,7 @@ void WinExecTest::start()
     // The started program is a child of this process, left for the caller
     // to collect.
     if (result.started())
-        QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+        COLLECT_CHILD(result.pid);
     if (ran.isEmpty()) {
         QTest::qWait(200);
         QVERIFY(!QFile::exists(QFile::decodeName(record)));
@@ -450,7 +450,7 @@ void WinExecTest::thirtyTwoBitWindowsProgram()
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, folder);
     QCOMPARE(result.outcome, outcome);
     if (result.started()) {
-        QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+        COLLECT_CHILD(result.pid);
         QVERIFY(QFile::exists(QFile::decodeName(record)));
     }
 }
@@ -471,7 +471,7 @@ void WinExecTest::windowsProgramBehindLink()
     QVERIFY(::chdir(work.constData()) == 0);
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
     QCOMPARE(result.outcome, vcl::StartResult::Started);
-    QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+    COLLECT_CHILD(result.pid);
     QFile file(QFile::decodeName(record));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -510,7 +510,7 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
     qputenv("WINEXEC_RECORD", record);
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
     QCOMPARE(result.outcome, vcl::StartResult::Started);
-    QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+    COLLECT_CHILD(result.pid);
     const auto recorded = [&record] {
         QFile file(QFile::decodeName(record));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
