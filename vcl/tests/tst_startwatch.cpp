@@ -3,11 +3,13 @@
 
 #include <support/testmain.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -98,7 +100,10 @@ void StartWatchTest::outcomes()
     QFETCH(bool, taken);
     const pid_t pid = startShell(script, QFile::encodeName(go));
     QVERIFY(pid > 0);
-    vcl::StartWatch watch(pid, 1500ms);
+    constexpr auto watchTime = 1500ms;
+    // Past this the watch time is over, with room for a timer's slack.
+    const QDeadlineTimer watchOver(watchTime + 250ms);
+    vcl::StartWatch watch(pid, watchTime);
     QSignalSpy decided(&watch, &vcl::StartWatch::decided);
     QVERIFY(!watch.isDecided());
     QVERIFY(decided.wait(10000));
@@ -106,11 +111,13 @@ void StartWatchTest::outcomes()
     QCOMPARE(outcome == vcl::StartWatch::Outcome::Killed ? watch.signal() : watch.exitCode(), code);
     QCOMPARE(watch.taken(), taken);
 
-    // Whenever it ends, the program is collected, and decided() said its
-    // word once.
+    // Whenever it ends, the program is collected; once the watch time is
+    // over too, decided() has still said its word once, and the outcome
+    // stands.
     QVERIFY(touch(go));
     QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 10000);
     QVERIFY(gone(pid));
+    QVERIFY2(!decided.wait(int(std::max<qint64>(watchOver.remainingTime(), 0))), "decided() again");
     QCOMPARE(watch.outcome(), outcome);
     QCOMPARE(decided.size(), 1);
 }
@@ -140,6 +147,8 @@ void StartWatchTest::noProcessDescriptorLeft()
     QVERIFY(touch(go));
     QTRY_VERIFY_WITH_TIMEOUT(watch->collected(), 10000);
     QVERIFY(gone(pid));
+    QCOMPARE(watch->outcome(), vcl::StartWatch::Outcome::Taken);
+    QCOMPARE(decided.size(), 1);
 }
 
 // A program that stays open may delete the watch while the started program
