@@ -13,7 +13,29 @@
 # The package needs its maintainer: set DEBFULLNAME and DEBEMAIL, or pass
 # -DPACKAGE_MAINTAINER="Name <address>". Each run takes it afresh from its own
 # environment and options, never from an earlier run in the same folder.
+#
+# It runs as any user; it needs Debian packages that only root can install,
+# and when some are missing it names them with the command for root, and
+# stops before building anything.
 set -euo pipefail
+
+# What building the package needs: what building the programs needs (as
+# ./dev installs it), dpkg-dev for Debian's flags (dpkg-buildflags) and the
+# libraries' packages (dpkg-shlibdeps), file for cpack's look at the
+# programs, and git for the last commit's date.
+needed=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev
+        fonts-wine dpkg-dev file)
+[ -n "${SOURCE_DATE_EPOCH:-}" ] || needed+=(git)
+missing=()
+for package in "${needed[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
+        || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "build-package: missing Debian packages: ${missing[*]}" >&2
+    echo "build-package: install them as root, then run this again: apt-get install ${missing[*]}" >&2
+    exit 1
+fi
 
 source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$source/build-package}

@@ -2,5 +2,5 @@
 # Read by cpack before it builds the package.
 if(NOT CPACK_PACKAGE_CONTACT)
     message(FATAL_ERROR "The Debian package needs its maintainer: configure with "
-        "-DPACKAGE_MAINTAINER=\"Name <address>\" or set DEBFULLNAME and DEBEMAIL (see README.md).")
+        "-DPACKAGE_MAINTAINER=\"Name <address>\" or set DEBFULLNAME and DEBEMAIL (see docs/development.md).")
 endif()

@@ -5,8 +5,9 @@
 #include "ui_form1.h"
 #include "ui_results.h"
 
-#include <set-launcher/exercisestart.h>
-#include <set-launcher/handoff.h>
+#include "backgroundstart.h"
+
+#include <handoff/handoff.h>
 #include <vcl/application.h>
 #include <vcl/memo.h>
 
@@ -25,8 +26,8 @@ ResultLink *linkOf(const vcl::TMemo *rule)
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
-    , m_exerciseStart(std::make_unique<BackgroundExerciseStart>(this))
 {
+    setExerciseStart(std::make_unique<BackgroundExerciseStart>(this));
     ui->setupUi(this);
     ui->Button1->setOnClick([this] { Button1Click(); });
 
@@ -91,12 +92,26 @@ void TForm1::makeResults()
 void TForm1::setExerciseStart(std::unique_ptr<ExerciseStart> start)
 {
     m_exerciseStart = std::move(start);
+    m_exerciseStart->onBusyChanged = [this](bool busy) { showStartBusy(busy); };
+    showStartBusy(m_exerciseStart->busy());
 }
 
 void TForm1::startSet(int set)
 {
+    // A pick while a start is watched is dropped: the program started may
+    // not have read "1.txt" yet.
+    if (m_exerciseStart->busy())
+        return;
     // The set as the launcher lists it: "№" and the digit.
     vcl::callEventHandler([this, set] { handOffSet(QStringLiteral("№%1").arg(set), *m_exerciseStart); });
+}
+
+void TForm1::showStartBusy(bool busy)
+{
+    if (!m_results)
+        return;
+    for (const Item &item : m_items)
+        linkOf(item.rule)->showBusy(busy);
 }
 
 void TForm1::accessibilityActiveChanged(bool active)

@@ -28,8 +28,10 @@ class GroupBox2;
 // part of what the window would otherwise do before it first shows.
 //
 // After checking, a result that names a correction set starts that set (a
-// double click, or Enter while it has the focus) through the launcher's
-// hand-off: "1.txt" in the working folder, then "drill.exe". The test stays
+// double click, or Enter while it has the focus) through the hand-off:
+// "1.txt" in the working folder, then "drill.exe". While that start is
+// watched, the pointer over the results is busy and further picks are
+// dropped. The test stays
 // open for the next set. These results are tab stops after the boxes.
 //
 // For a learner who uses a screen reader, each box is named with its item's
@@ -79,6 +81,8 @@ private:
     // Hands the set to the exercise program; a failure is told in the
     // application's error box.
     void startSet(int set);
+    // Over the results the pointer shows that a start is being watched.
+    void showStartBusy(bool busy);
     bool resultsShown() const;
 
     std::unique_ptr<Ui::Form1> ui;

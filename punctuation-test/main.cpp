@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 #include "punctest.xpm"
-#include "version.h"
+#include "description.h"
 
-#include <startuptexts.h>
+#include <startup-texts/startuptexts.h>
 #include <vcl/application.h>
 #include <vcl/icons.h>
 #include <vcl/startup.h>

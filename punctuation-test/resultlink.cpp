@@ -4,6 +4,8 @@
 #include <vcl/memo.h>
 
 #include <QKeyEvent>
+
+#include <utility>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -11,9 +13,10 @@ using namespace Qt::StringLiterals;
 ResultLink::ResultLink(vcl::TMemo *result)
     : QObject(result)
     , m_result(result)
+    , m_viewport(result->viewport())
 {
     m_result->installEventFilter(this);
-    m_result->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 std::optional<int> ResultLink::namedSet(const QString &text)
@@ -35,11 +38,24 @@ void ResultLink::offer()
     m_result->setAccessibleDescription(u"Націсніце Enter, каб адкрыць карэкцыйны набор № %1."_s.arg(*m_set));
 }
 
+void ResultLink::showBusy(bool busy)
+{
+    if (busy == m_idleCursor.has_value())
+        return;
+    QWidget *viewport = m_result->viewport();
+    if (busy) {
+        m_idleCursor = viewport->cursor();
+        viewport->setCursor(Qt::BusyCursor);
+    } else {
+        viewport->setCursor(*std::exchange(m_idleCursor, std::nullopt));
+    }
+}
+
 bool ResultLink::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_set)
         return false;
-    if (watched == m_result->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == m_viewport && event->type() == QEvent::MouseButtonDblClick) {
         // The double click starts the set instead of selecting a word.
         if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
             return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCursor>
 #include <QObject>
 
 #include <optional>
@@ -33,6 +34,10 @@ public:
     // The set on offer.
     std::optional<int> set() const { return m_set; }
 
+    // While a start is being watched the pointer over the result says so;
+    // after it, it is what it was before.
+    void showBusy(bool busy);
+
 Q_SIGNALS:
     void activated(int set);
 
@@ -41,7 +46,12 @@ protected:
 
 private:
     vcl::TMemo *m_result;
+    // The result's viewport, as it was made: while the result is being
+    // destroyed, events still come, and it is no longer a memo to ask.
+    QObject *m_viewport;
     std::optional<int> m_set;
+    // The pointer over the result while it shows a start being watched.
+    std::optional<QCursor> m_idleCursor;
     // When Enter was last let go, as the key events tell the time.
     std::optional<quint64> m_enterReleasedAt;
 };

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 
-#include "exercisestart.h"
-#include "handoff.h"
+#include "launcherstart.h"
 #include "ui_form1.h"
+
+#include <handoff/handoff.h>
 
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
-    , m_exerciseStart(std::make_unique<ExerciseStart>())
+    , m_exerciseStart(std::make_unique<LauncherStart>())
 {
     ui->setupUi(this);
     ui->mxFlatComboBox1->setOnChange([this] { mxFlatComboBox1Change(); });
@@ -16,7 +17,7 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::setExerciseStart(std::unique_ptr<ExerciseStart> start)
+void TForm1::setExerciseStart(std::unique_ptr<LauncherStart> start)
 {
     m_exerciseStart = std::move(start);
 }

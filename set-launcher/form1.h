@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class ExerciseStart;
+class LauncherStart;
 
 namespace Ui {
 class Form1;
@@ -22,7 +22,7 @@ public:
     ~TForm1() override;
 
     // Replaces what happens after the hand-off file is written.
-    void setExerciseStart(std::unique_ptr<ExerciseStart> start);
+    void setExerciseStart(std::unique_ptr<LauncherStart> start);
 
     // The combo box's change event (its OnChange handler): writes the second
     // character of the field's text (Windows-1251) and CR LF to "1.txt" in the
@@ -34,5 +34,5 @@ public:
 
 private:
     std::unique_ptr<Ui::Form1> ui;
-    std::unique_ptr<ExerciseStart> m_exerciseStart;
+    std::unique_ptr<LauncherStart> m_exerciseStart;
 };

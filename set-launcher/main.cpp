@@ -2,7 +2,7 @@
 #include "form1.h"
 #include "setlaunch.xpm"
 
-#include <startuptexts.h>
+#include <startup-texts/startuptexts.h>
 #include <vcl/application.h>
 #include <vcl/icons.h>
 #include <vcl/startup.h>

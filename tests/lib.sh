@@ -87,26 +87,32 @@ frame_extents() {
     xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ','
 }
 
+# screen_size: prints "WIDTH HEIGHT" of the screen.
+screen_size() {
+    xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }'
+}
+
 # expect_frame_centred ID WIDTH HEIGHT: the window, WIDTH x HEIGHT and
-# framed, has its whole frame centred on the 1280x1024 screen (not on the
-# part that a panel leaves free). Under openbox, which answers the request
-# for the frame's size before the window is mapped, the program places the
-# frame itself: to the half pixel. A window manager that is not told the
-# frame places it by the client area's centre, and where that centre falls
-# between two pixels each rounds its own way: within a pixel. Centres are
-# in half pixels.
+# framed, has its whole frame centred on the screen (not on the part that a
+# panel leaves free). Under openbox, which answers the request for the
+# frame's size before the window is mapped, the program places the frame
+# itself: to the half pixel. A window manager that is not told the frame
+# places it by the client area's centre, and where that centre falls between
+# two pixels each rounds its own way: within a pixel. Centres are in half
+# pixels.
 expect_frame_centred() {
-    local id=$1 width=$2 height=$3 off x y left right top bottom cx2 cy2
+    local id=$1 width=$2 height=$3 off x y left right top bottom cx2 cy2 screen_width screen_height
     case ${WITH_X_WM:-openbox} in
     openbox) off=1 ;;
     *) off=2 ;;
     esac
+    read -r screen_width screen_height < <(screen_size)
     read -r x y _ _ < <(client_geometry "$id")
     read -r left right top bottom < <(frame_extents "$id")
     cx2=$((2 * (x - left) + left + width + right))
     cy2=$((2 * (y - top) + top + height + bottom))
-    [ $((cx2 - 1280)) -ge -$off ] && [ $((cx2 - 1280)) -le $off ] \
-        && [ $((cy2 - 1024)) -ge -$off ] && [ $((cy2 - 1024)) -le $off ] \
+    [ $((cx2 - screen_width)) -ge -$off ] && [ $((cx2 - screen_width)) -le $off ] \
+        && [ $((cy2 - screen_height)) -ge -$off ] && [ $((cy2 - screen_height)) -le $off ] \
         || fail "window not centred: frame centre at $((cx2 / 2)),$((cy2 / 2)), client at $x,$y"
 }
 
@@ -168,12 +174,14 @@ wait_for_exit() {
 
 # install_drill_standin FOLDER: puts a stand-in exercise program "drill.exe"
 # into FOLDER/bin and on PATH; each start leaves FOLDER/records/start.PID
-# with the folder it started in and the bytes of "1.txt" it found there (hex).
+# with the folder it started in and the bytes of "1.txt" it found there (hex),
+# read after the seconds that FOLDER/delay holds, if there is one.
 install_drill_standin() {
     mkdir -p "$1/bin" "$1/records"
     cat >"$1/bin/drill.exe" <<'STANDIN'
 #!/bin/sh
 # Stand-in exercise program: where it started, and what 1.txt held.
+[ -f "$DRILL_HOME/delay" ] && sleep "$(cat "$DRILL_HOME/delay")"
 record="$DRILL_RECORDS/start.$$"
 { pwd; od -An -tx1 1.txt | tr -d ' \n'; echo; } >"$record.part"
 mv "$record.part" "$record"

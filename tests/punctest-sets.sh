@@ -10,6 +10,10 @@
 #  - a double click on result 7 hands off "7";
 #  - Tab moves on to result 8, and Enter held down there hands off "3" once;
 #  - a double click on result 10 hands off "2";
+#  - with a drill.exe that reads "1.txt" only after 1.5 s, as one through
+#    Wine may: a double click on result 2 and, 0.3 s later, one on result 4
+#    start it once, with "4"; Enter pressed twice 60 ms apart on result 8
+#    starts it once, with "3";
 #  - with a folder named "1.txt" in the way, a double click shows an error
 #    box captioned with the test's title, starts nothing and keeps the test
 #    open; once the box is answered and the folder gone, the set starts;
@@ -118,6 +122,22 @@ $(records)
 not:
 $expected"
 
+# A hurried learner, with a drill.exe slow to read its set.
+echo 1.5 >"$work/delay"
+xdotool mousemove --window "$id" $((408 + 8 + 175)) $((24 + 56 + 20)) click --repeat 2 --delay 60 1 \
+    sleep 0.3 mousemove --window "$id" $((408 + 8 + 175)) $((24 + 56 * 3 + 20)) click --repeat 2 --delay 60 1
+wait_for_starts 5 || fail "two quick double clicks did not start drill.exe"
+wait_for_standins || fail "the stand-ins did not end"
+[ "$(drill_starts)" = 5 ] || fail "two double clicks 0.3 s apart started drill.exe $(($(drill_starts) - 4)) times"
+[ "$(records | tail -n 1)" = "$here 340d0a" ] || fail "after two quick double clicks drill.exe found $(records | tail -n 1)"
+click_at "$id" $((408 + 8 + 175)) $((24 + 56 * 7 + 20))
+xdotool key --clearmodifiers --delay 60 Return Return
+wait_for_starts 6 || fail "Enter pressed twice on result 8 did not start drill.exe"
+wait_for_standins || fail "the stand-ins did not end"
+[ "$(drill_starts)" = 6 ] || fail "Enter pressed twice 60 ms apart started drill.exe $(($(drill_starts) - 5)) times"
+[ "$(records | tail -n 1)" = "$here 330d0a" ] || fail "after Enter pressed twice drill.exe found $(records | tail -n 1)"
+rm "$work/delay"
+
 # other_window: the id of a window captioned as the test besides its main
 # window.
 other_window() {
@@ -138,10 +158,10 @@ done
 kill -0 "$pid" 2>/dev/null || fail "the test ended after a failed hand-off"
 rmdir "$here/1.txt"
 double_click_result 3
-wait_for_starts 5 || fail "a double click on result 3 did not start drill.exe after the failed hand-off"
+wait_for_starts 7 || fail "a double click on result 3 did not start drill.exe after the failed hand-off"
 wait_for_standins || fail "the stand-ins did not end"
 [ "$(records | tail -n 1)" = "$here 310d0a" ] || fail "the start after the failed hand-off found $(records | tail -n 1)"
-[ "$(drill_starts)" = 5 ] || fail "drill.exe started $(drill_starts) times, not 5"
+[ "$(drill_starts)" = 7 ] || fail "drill.exe started $(drill_starts) times, not 7"
 
 close_test
 
@@ -155,7 +175,7 @@ if ! wait_for_popup "$id" punctest >/dev/null; then
 fi
 [ -n "$(other_window)" ] || fail "the error box under a file-size limit is not captioned \"Тэст па пунктуацыі\""
 wait_for_standins || fail "the stand-ins did not end"
-[ "$(drill_starts)" = 5 ] || fail "drill.exe was started under a file-size limit"
+[ "$(drill_starts)" = 7 ] || fail "drill.exe was started under a file-size limit"
 xdotool windowactivate --sync "$(other_window)" key --clearmodifiers Return
 for _ in $(seq 100); do
     [ -z "$(other_window)" ] && break

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real punctest in a real window: it opens centred on the screen with
 # the question panel only, a tick and "Праверыць!" at their places widen it
-# in place to show the results, and closing it ends the program with exit
-# code 0. The checked window looks as the README's picture shows it, pixel
-# for pixel, also after the pointer has rested on a result (which shows a
-# tooltip) and gone.
+# in place to show the results (on a screen too narrow for that, such as
+# 1024x768, it moves left just enough for its whole frame to fit), and
+# closing it ends the program with exit code 0. The checked window looks as
+# the README's picture shows it, pixel for pixel, also after the pointer has
+# rested on a result (which shows a tooltip) and gone.
 #
 #   tests/punctest-window.sh PUNCTEST [SCREENSHOT.png]
 #
@@ -49,12 +50,42 @@ click_at "$id" $((312 + 8)) $((40 + 56 * 3 + 8))
 click_at "$id" $((8 + 188)) $((584 + 12))
 
 size=$(wait_for_size "$id" "769 617") || fail "client area after checking is $size, not 769 617"
-read -r x1 y1 _ _ < <(client_geometry "$id")
-[ "$x1 $y1" = "$x0 $y0" ] || fail "window moved from $x0,$y0 to $x1,$y1 while widening"
+# Where the widened frame fits with its left edge kept, the window stays put;
+# where it would run off the screen, it moves left just enough to end at the
+# screen's right edge, and no higher or lower.
+read -r screen_width screen_height < <(screen_size)
+read -r left right top bottom < <(frame_extents "$id")
+if [ $((x0 + 769 + right)) -le "$screen_width" ]; then
+    x_expected=$x0
+else
+    x_expected=$((screen_width - right - 769))
+fi
+moved=
+for _ in $(seq 50); do
+    read -r x1 y1 _ _ < <(client_geometry "$id")
+    [ "$x1 $y1" = "$x_expected $y0" ] && break
+    # The window manager may take the move a moment after the new size.
+    [ "$x_expected" = "$x0" ] && break
+    sleep 0.1
+done
+[ "$x1 $y1" = "$x_expected $y0" ] || fail "widened, the window is at $x1,$y1, not $x_expected,$y0 (it was at $x0,$y0)"
+[ $((x1 - left)) -ge 0 ] && [ $((y1 - top)) -ge 0 ] && [ $((x1 + 769 + right)) -le "$screen_width" ] \
+    && [ $((y1 + 617 + bottom)) -le "$screen_height" ] \
+    || fail "the widened frame does not fit on the ${screen_width}x$screen_height screen: client at $x1,$y1"
 
-# picture FILE: the window with its frame, as the learner sees it.
+# picture FILE: the window with its frame, as the learner sees it, and some
+# of the screen around it; where that is not all on the screen, the client
+# area alone.
+if [ $((x1 - 20)) -ge 0 ] && [ $((x1 + 769 + 20)) -le "$screen_width" ] && [ $((y1 - 40)) -ge 0 ] \
+    && [ $((y1 + 617 + 20)) -le "$screen_height" ]; then
+    crop="$((769 + 40))x$((617 + 60))+$((x1 - 20))+$((y1 - 40))"
+    client_only=
+else
+    crop="769x617+$x1+$y1"
+    client_only=yes
+fi
 picture() {
-    screenshot "$((769 + 40))x$((617 + 60))+$((x0 - 20))+$((y0 - 40))" "$1" || fail "screenshot failed"
+    screenshot "$crop" "$1" || fail "screenshot failed"
 }
 if [ -n "$screenshot" ]; then
     picture "$screenshot"
@@ -65,14 +96,18 @@ else
     # same_as_reference WHEN: the window comes to look as in the README's
     # picture once it has drawn what it has to.
     # The picture was taken under openbox: under other window managers,
-    # whose frames look otherwise, the client area is held to it.
+    # whose frames look otherwise, the client area is held to it, as it is
+    # where only the client area is pictured.
     # The parts are cut from pictures without their place on the screen.
     wm=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*# //p')
     part=
     xprop -id "$wm" _NET_WM_NAME | grep -q '= "Openbox"$' || part="-crop 769x617+20+40"
     expected=$(mktemp --suffix=.png)
     seen_part=$(mktemp --suffix=.png)
+    [ -z "$client_only" ] || part="-crop 769x617+20+40"
     convert "$reference" +repage $part "$expected"
+    # The picture of the client area alone is that part already.
+    [ -z "$client_only" ] || part=
     same_as_reference() {
         for _ in $(seq 50); do
             picture "$seen"

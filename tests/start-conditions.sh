@@ -9,7 +9,11 @@
 #   tests/start-conditions.sh PROGRAM
 #
 # Needs DISPLAY (run it through tests/with-x.sh), and dbus-launch, through
-# which D-Bus would start a session bus of its own.
+# which D-Bus would start a session bus of its own. A case that cannot be
+# set up here (no xauth for a display that asks for keys; as root, no user
+# without privileges that can run PROGRAM, for the process limit, which root
+# is not held to) is named as not run, and the test ends with 77 (skipped)
+# when all else passed; in CI (CI set) it fails instead.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -18,12 +22,18 @@ name=$(basename "$program")
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
 work=$(mktemp -d)
 dead_display=
+keyed_pid=
 cleanup() {
     [ -n "$dead_display" ] && rm -f "/tmp/.X11-unix/X$dead_display"
+    if [ -n "$keyed_pid" ]; then
+        kill "$keyed_pid" 2>/dev/null
+        wait "$keyed_pid" 2>/dev/null
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 failed=0
+not_run=0
 
 # Every process started for a case carries a mark in its environment, which
 # whatever it starts in turn inherits.
@@ -47,18 +57,22 @@ done
 
 # case NAME EXIT_CODE TEXT SETUP...: runs the program under SETUP (a command
 # that ends by running "$@"), and expects EXIT_CODE and one line on stderr
-# that starts with "PROGRAM: " and holds TEXT.
+# that starts with "PROGRAM: " and holds TEXT, within a second (within
+# $within seconds, when that is set).
 case_line() {
-    local label=$1 code=$2 text=$3 mark="$1.$RANDOM"
+    local label=$1 code=$2 text=$3 mark="$1.$RANDOM" limit=${within:-1}
     shift 3
+    local started=${EPOCHREALTIME/[.,]/}
     START_CONDITION=$mark "$@" "$program" >"$work/out" 2>"$work/err" </dev/null &
-    local pid=$! problem=
+    local pid=$! problem= ms
     if ! wait_for_exit "$pid" 10; then
         problem="still running after 10 s"
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     else
-        [ "$EXIT_CODE" = "$code" ] || problem="exit code $EXIT_CODE, not $code"
+        ms=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
+        [ "$ms" -le $((limit * 1000)) ] || problem="ended after $ms ms, not within $limit s;"
+        [ "$EXIT_CODE" = "$code" ] || problem+=" exit code $EXIT_CODE, not $code"
         [ "$(wc -l <"$work/err")" -eq 1 ] || problem+=" stderr is not one line"
         grep -qF -- "$name: " "$work/err" && grep -qF -- "$text" "$work/err" || problem+=" stderr lacks '$text'"
     fi
@@ -70,7 +84,7 @@ case_line() {
         sed 's/^/  err: /' "$work/err"
         failed=1
     else
-        echo "ok: $label: $(cat "$work/err")"
+        echo "ok: $label ($ms ms): $(cat "$work/err")"
     fi
 }
 argument() { # ARGUMENT COMMAND...: the command with that argument last
@@ -82,6 +96,51 @@ limited() { # ULIMIT-OPTION VALUE COMMAND...: the command under that limit
     local option=$1 value=$2
     shift 2
     bash -c 'ulimit "$1" "$2" && shift 2 && exec "$@"' limited "$option" "$value" "$@"
+}
+case_not_run() { # NAME WHY
+    echo "NOT RUN: $1: $2"
+    not_run=1
+}
+
+# An X server that asks for keys (started with -auth, as display managers
+# start theirs), and the program started with XAUTHORITY naming a file that
+# is not there: as when su or sudo keeps DISPLAY but not the user's keys.
+# Sets keyed_display, or why it cannot.
+start_keyed_display() {
+    command -v xauth >/dev/null || { why="xauth not found"; return 1; }
+    : >"$work/keys"
+    xauth -q -f "$work/keys" add :0 MIT-MAGIC-COOKIE-1 "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" \
+        || { why="xauth could not write the keys"; return 1; }
+    "${XVFB:-Xvfb}" -displayfd 3 -auth "$work/keys" -nolisten tcp -screen 0 640x480x24 \
+        3>"$work/keyed-display" >"$work/keyed-xvfb.log" 2>&1 &
+    keyed_pid=$!
+    for _ in $(seq 200); do
+        [ -s "$work/keyed-display" ] && break
+        kill -0 "$keyed_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -s "$work/keyed-display" ] || { why="Xvfb -auth did not start: $(cat "$work/keyed-xvfb.log")"; return 1; }
+    keyed_display=":$(head -n 1 "$work/keyed-display")"
+}
+
+# The process limit binds users other than root (root, and a process with
+# CAP_SYS_RESOURCE, may start processes past it). As root, the program runs
+# as a user without privileges, a name or a group, that runs nothing else
+# (the limit counts all the user's processes), on this display (which Xvfb
+# opens to any local user). Sets unprivileged to the command that runs a
+# command so, or why it cannot.
+unprivileged=()
+find_unprivileged() {
+    [ "$(id -u)" -eq 0 ] || return 0
+    command -v setpriv >/dev/null || { why="setpriv not found"; return 1; }
+    local uid
+    for uid in $(seq 64000 64999); do
+        getent passwd "$uid" >/dev/null || pgrep -U "$uid" >/dev/null || break
+    done
+    unprivileged=(setpriv --reuid="$uid" --regid="$uid" --clear-groups --inh-caps=-all)
+    "${unprivileged[@]}" test -x "$program" || { why="user $uid cannot run $program"; return 1; }
+    "${unprivileged[@]}" xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 \
+        || { why="user $uid cannot reach the display $DISPLAY"; return 1; }
 }
 
 # No session bus: the window opens, the program starts nothing while it is
@@ -129,12 +188,49 @@ case_line "8 descriptors"                  1  "$descriptors"                    
 case_line "6 descriptors"                  1  "$descriptors"                           limited -n 6
 case_line "100 MB of address space"        1  "дазволена занадта мала памяці (ulimit -v)" limited -v 100000
 case_line "a socket without a server"      1  "$unreachable «:$dead_display» не адказвае" env DISPLAY=":$dead_display"
+# (A name server may take its time to say so.)
+within=10 \
 case_line "a host that does not exist"     1  "$unreachable «nohost.invalid:0» не адказвае" env DISPLAY=nohost.invalid:0
 case_line "a screen that does not exist"   1  "у X-дысплея «$DISPLAY.9» няма экрана 9"  env DISPLAY="$DISPLAY.9"
 case_line "Wayland asked for, X running"   1  "платформа «wayland», названая ў QT_QPA_PLATFORM, тут не працуе" \
                                                                                        env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland
 case_line "a platform Qt does not have"    1  "платформы «nosuch», названай у QT_QPA_PLATFORM, у Qt няма" \
                                                                                        env QT_QPA_PLATFORM=nosuch
+case_line "a display name ending in a dot" 1  "назва X-дысплея «$DISPLAY.» у DISPLAY няправільная" \
+                                                                                       env DISPLAY="$DISPLAY."
+if start_keyed_display; then
+    case_line "a display that refuses, no keys" 1 "X-дысплей «$keyed_display» адмовіў у доступе (XAUTHORITY: «$work/no-keys»)" \
+                                                                                       env DISPLAY="$keyed_display" XAUTHORITY="$work/no-keys"
+else
+    case_not_run "a display that refuses, no keys" "$why"
+fi
+cannot_start="названая ў QT_QPA_PLATFORM, тут не можа запусціцца"
+case_line "QT_QPA_PLATFORM ;"              1  "у QT_QPA_PLATFORM («;») не названа ніводнай платформы" \
+                                                                                       env "QT_QPA_PLATFORM=;"
+# Without a framebuffer: a device named that is not there, where the machine
+# has one.
+if [ -e /dev/fb0 ]; then framebuffer=linuxfb:fb=$work/no-framebuffer; else framebuffer=linuxfb; fi
+case_line "linuxfb without a framebuffer"  1  "платформа «linuxfb», $cannot_start"     env QT_QPA_PLATFORM="$framebuffer"
+if compgen -G '/dev/dri/card*' >/dev/null; then
+    case_not_run "eglfs" "a graphics device (/dev/dri) is there, on which eglfs could start"
+else
+    case_line "eglfs"                      1  "платформа «eglfs», $cannot_start"       env QT_QPA_PLATFORM=eglfs
+fi
+case_line "minimalegl"                     1  "платформа «minimalegl», $cannot_start"  env QT_QPA_PLATFORM=minimalegl
+case_line "eglfs before xcb"               1  "платформа «eglfs», $cannot_start"       env "QT_QPA_PLATFORM=eglfs;xcb"
+if find_unprivileged; then
+    case_line "2 processes (ulimit -u)"    1  "дазволена занадта мала працэсаў і патокаў (ulimit -u)" \
+                                                                                       limited -u 2 "${unprivileged[@]}"
+else
+    case_not_run "2 processes (ulimit -u)" "$why"
+fi
 case_line "-- as the argument"             2  "невядомы параметр «--»"                 argument --
 
-exit $failed
+[ "$failed" = 0 ] || exit 1
+if [ "$not_run" = 1 ]; then
+    case ${CI:-} in
+    '' | false | 0) exit 77 ;;
+    *) echo "FAIL: in CI every case must run"; exit 1 ;;
+    esac
+fi
+exit 0

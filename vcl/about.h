@@ -25,6 +25,13 @@ struct StartupTexts
     QString noDisplay;
     // An X display that does not answer; %2 is the display's name.
     QString displayUnreachable;
+    // DISPLAY holds no X display's name (as ":0." does); %2 is what it holds.
+    QString displayNameInvalid;
+    // An X display that answers but refuses the connection, as it does to a
+    // client without its key (XAUTHORITY names another user's file, or none);
+    // %2 is the display's name, %3 the key file the connection offered
+    // (XAUTHORITY, or ~/.Xauthority when that is not set).
+    QString displayRefused;
     // An X display without the screen its name asks for; %2 is the display's
     // name, %3 the screen's number.
     QString screenMissing;
@@ -35,6 +42,19 @@ struct StartupTexts
     // QT_QPA_PLATFORM names a platform whose windowing system is not
     // running; %2 is the name.
     QString platformWithoutSession;
+    // QT_QPA_PLATFORM is set but names no platform (";", ":"); %2 is what it
+    // holds.
+    QString noPlatformNamed;
+    // A platform QT_QPA_PLATFORM names, which Qt has, fails to start here
+    // (linuxfb without a framebuffer, eglfs without a graphics device); %2
+    // is the name.
+    QString platformCannotStart;
+    // The platform Qt chose by itself fails to start, for a cause the checks
+    // before Qt did not see; %2 is the platform's name.
+    QString platformFailed;
+    // Too few threads can be started (ulimit -u); %2 is how many more are
+    // needed.
+    QString tooFewThreads;
     // Too few file descriptors; %2 is how many more are needed.
     QString tooFewDescriptors;
     // Too small an address-space limit; %2 is how many more MiB are needed.

@@ -135,7 +135,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     // After a terminate, input no longer reaches any handler: the program is on
     // its way out (but for the box that says why it ends). Nor while handlers
     // are held.
-    if ((m_terminated && !m_finalBox) || m_held) {
+    if ((m_terminated && !m_finalBox) || m_holds > 0) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -170,18 +170,19 @@ void TApplication::EndAfterEscapedError(std::exception_ptr error)
 
 void TApplication::HandleException(std::exception_ptr error)
 {
-    const QString message = errorMessage(error);
     // One box at a time, and no handler runs while it is up: its own event
-    // loop must not start another hand-off.
-    if (m_reporting) {
-        qWarning("%s", qPrintable(message));
+    // loop must not start another hand-off. An error reported meanwhile (by
+    // something watched in the background) has its box after this one.
+    m_pendingErrors.append(errorMessage(error));
+    if (m_reporting)
         return;
-    }
     QScopedValueRollback<bool> reporting(m_reporting, true);
     // The box needs descriptors of its own, also when the error was running
     // out of them.
     releaseDescriptorReserve();
-    showException(exceptionMessageText(message));
+    while (!m_pendingErrors.isEmpty() && !m_terminated)
+        showException(exceptionMessageText(m_pendingErrors.takeFirst()));
+    m_pendingErrors.clear();
     restoreDescriptorReserve();
 }
 
@@ -190,6 +191,19 @@ void TApplication::showException(const QString &text)
     TMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
     box.setObjectName(QStringLiteral("exceptionBox"));
     box.exec();
+}
+
+HandlerHold::HandlerHold(TApplication *application)
+    : m_application(application)
+{
+    if (m_application)
+        ++m_application->m_holds;
+}
+
+HandlerHold::~HandlerHold()
+{
+    if (m_application)
+        --m_application->m_holds;
 }
 
 } // namespace vcl

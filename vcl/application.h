@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -65,15 +66,11 @@ public:
 
     // Whether event handlers may run now: not after a terminate, nor while
     // an error box is up, nor while they are held.
-    bool handlersEnabled() const { return !m_terminated && !m_reporting && !m_held; }
-
-    // While held, no event handler runs and no input reaches a widget, as
-    // after a terminate: for a program that waits, its windows hidden, for
-    // something outside it before it goes on or ends.
-    void holdHandlers(bool held) { m_held = held; }
+    bool handlersEnabled() const { return !m_terminated && !m_reporting && m_holds == 0; }
 
     // The default handling of an exception that left an event handler: shows
-    // the error box and returns once it is closed.
+    // the error box and returns once it is closed. Called while a box is up,
+    // it returns at once, and its box follows that one.
     void HandleException(std::exception_ptr error);
 
     // Last resort for an exception that escaped the layer's handler wrapper
@@ -92,6 +89,8 @@ protected:
     virtual void showException(const QString &message);
 
 private:
+    friend class HandlerHold;
+
     void adoptForm(std::unique_ptr<QWidget> form);
     void showTitleOnTaskbar();
 
@@ -100,10 +99,28 @@ private:
     QPointer<QWidget> m_mainForm;
     bool m_terminated = false;
     bool m_reporting = false;
-    bool m_held = false;
+    QStringList m_pendingErrors; // messages whose boxes are still to come
+    int m_holds = 0; // HandlerHold guards alive
     int m_exitCode = 0;
     QString m_escapedError;
     bool m_finalBox = false;
+};
+
+// While a hold lives, no event handler runs and no input reaches a widget,
+// as after a terminate: for a program that waits, its windows hidden, for
+// something outside it before it goes on or ends. Holds nest; the last one
+// to go releases the handlers. Without the layer's application object a hold
+// does nothing.
+class HandlerHold
+{
+public:
+    explicit HandlerHold(TApplication *application);
+    ~HandlerHold();
+    HandlerHold(const HandlerHold &) = delete;
+    HandlerHold &operator=(const HandlerHold &) = delete;
+
+private:
+    QPointer<TApplication> m_application;
 };
 
 } // namespace vcl

@@ -8,8 +8,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +47,38 @@ bool socketAnswers(std::string_view path)
     return answers;
 }
 
-enum class XDisplay { none, answers, unreachable, screenMissing };
+// Standard error sent nowhere while it lives: XCB writes there the reason an
+// X server gives for refusing a connection, and the program says it in its
+// own line.
+class QuietStandardError
+{
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere < 0)
+            return;
+        m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (m_saved >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        ::close(nowhere);
+    }
+    ~QuietStandardError()
+    {
+        if (m_saved < 0)
+            return;
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    QuietStandardError(const QuietStandardError &) = delete;
+    QuietStandardError &operator=(const QuietStandardError &) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+enum class XDisplay { none, answers, invalidName, unreachable, refused, screenMissing };
 
 struct XDisplayCheck
 {
@@ -53,31 +86,36 @@ struct XDisplayCheck
     int screen = 0;
 };
 
-// Whether the X display named by DISPLAY can be used. A local display such
-// as ":0" or ":0.0" is asked at its socket (the abstract one Linux X servers
-// offer, then the file), which costs no connection; any other (a host, a
-// screen other than the first) is connected to, as Qt will.
+// Whether the X display named by DISPLAY can be used: its name read as XCB
+// and Xlib read it, then connected to, as Qt will. A local display such as
+// ":0" or ":0.0" is first asked at its socket (the abstract one Linux X
+// servers offer, then the file): one that answers there and still fails to
+// connect has refused the connection, as a server does to a client without
+// its key.
 XDisplayCheck checkX11Display(const std::string &display)
 {
     if (display.empty())
         return {};
-    if (display.front() == ':') {
-        std::string number = display.substr(1);
-        std::string screen;
-        if (const auto dot = number.find('.'); dot != std::string::npos) {
-            screen = number.substr(dot + 1);
-            number.resize(dot);
-        }
-        const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
-        if (digits && (screen.empty() || screen == "0")) {
-            const std::string file = "/tmp/.X11-unix/X" + number;
-            const bool answers = socketAnswers(std::string(1, '\0') + file) || socketAnswers(file);
-            return {answers ? XDisplay::answers : XDisplay::unreachable, 0};
-        }
-    }
+    char *host = nullptr;
+    int number = 0;
     int screen = 0;
-    xcb_connection_t *connection = xcb_connect(display.c_str(), &screen);
-    XDisplayCheck check{XDisplay::unreachable, screen};
+    if (!xcb_parse_display(display.c_str(), &host, &number, &screen))
+        return {XDisplay::invalidName, 0};
+    const bool local = !host || !*host || std::string_view(host) == "unix";
+    std::free(host);
+    bool socketAnswered = false;
+    if (local && display.front() == ':') {
+        const std::string file = "/tmp/.X11-unix/X" + std::to_string(number);
+        socketAnswered = socketAnswers(std::string(1, '\0') + file) || socketAnswers(file);
+        if (!socketAnswered)
+            return {XDisplay::unreachable, screen};
+    }
+    xcb_connection_t *connection = nullptr;
+    {
+        const QuietStandardError quiet;
+        connection = xcb_connect(display.c_str(), &screen);
+    }
+    XDisplayCheck check{socketAnswered ? XDisplay::refused : XDisplay::unreachable, screen};
     if (const int error = xcb_connection_has_error(connection); error == XCB_CONN_CLOSED_INVALID_SCREEN) {
         check.state = XDisplay::screenMissing;
     } else if (!error) {
@@ -86,6 +124,14 @@ XDisplayCheck checkX11Display(const std::string &display)
     }
     xcb_disconnect(connection);
     return check;
+}
+
+// The file of keys an X connection offers: XAUTHORITY, or ~/.Xauthority.
+QString keyFile()
+{
+    if (const std::string file = env("XAUTHORITY"); !file.empty())
+        return QString::fromLocal8Bit(file);
+    return QString::fromLocal8Bit(env("HOME")) + QStringLiteral("/.Xauthority");
 }
 
 bool waylandDisplayExists()
@@ -130,15 +176,22 @@ bool isWayland(std::string_view platform)
     return platform.substr(0, 7) == "wayland";
 }
 
-// The platforms in Qt's platform setting, a list tried in order such as
-// "wayland;xcb", each without its options (after a colon).
-QStringList listedPlatforms(const std::string &setting)
+} // namespace
+
+QStringList listedPlatforms(const QString &setting)
 {
+    // As Qt reads it: empty entries and empty parts are passed over, and
+    // names are not told apart by case.
     QStringList platforms;
-    for (const QString &entry : QString::fromLocal8Bit(setting).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        platforms << entry.section(QLatin1Char(':'), 0, 0);
+    for (const QString &entry : setting.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        if (!parts.isEmpty())
+            platforms << parts.first().toLower();
+    }
     return platforms;
 }
+
+namespace {
 
 // The line for an X display that cannot be used, or none when it can.
 std::optional<QString> x11Problem(const AboutProgram &about, const std::string &display)
@@ -150,8 +203,12 @@ std::optional<QString> x11Problem(const AboutProgram &about, const std::string &
         return std::nullopt;
     case XDisplay::none:
         return about.texts.noDisplay.arg(about.name);
+    case XDisplay::invalidName:
+        return about.texts.displayNameInvalid.arg(about.name, name);
     case XDisplay::unreachable:
         return about.texts.displayUnreachable.arg(about.name, name);
+    case XDisplay::refused:
+        return about.texts.displayRefused.arg(about.name, name, keyFile());
     case XDisplay::screenMissing:
         return about.texts.screenMissing.arg(about.name, name).arg(check.screen);
     }
@@ -192,7 +249,11 @@ std::optional<QString> displayProblem(const AboutProgram &about)
     const std::string setting = env("QT_QPA_PLATFORM");
     std::optional<QString> problem;
     if (!setting.empty()) {
-        problem = listedPlatformProblem(about, listedPlatforms(setting));
+        const QStringList platforms = listedPlatforms(QString::fromLocal8Bit(setting));
+        if (platforms.isEmpty())
+            problem = about.texts.noPlatformNamed.arg(about.name, QString::fromLocal8Bit(setting));
+        else
+            problem = listedPlatformProblem(about, platforms);
     } else if (waylandDisplayExists() && platformPluginInstalled(QStringLiteral("libqwayland*"))) {
         // With no setting Qt tries Wayland, then X.
         problem = std::nullopt;
@@ -205,6 +266,22 @@ std::optional<QString> displayProblem(const AboutProgram &about)
         problem = about.texts.noDisplay.arg(about.name);
     }
     return problem;
+}
+
+QString platformFailure(const AboutProgram &about, const QString &startedPlatform)
+{
+    const QString setting = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const QStringList listed = listedPlatforms(setting);
+    QString platform = startedPlatform;
+    if (platform.isEmpty())
+        platform = listed.isEmpty() ? QStringLiteral("xcb") : listed.first();
+    if (platform == QLatin1String("xcb")) {
+        if (const auto problem = x11Problem(about, env("DISPLAY")))
+            return *problem;
+    }
+    if (setting.isEmpty())
+        return about.texts.platformFailed.arg(about.name, platform);
+    return about.texts.platformCannotStart.arg(about.name, platform);
 }
 
 } // namespace vcl

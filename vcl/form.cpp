@@ -53,9 +53,37 @@ void TForm::applyAutoSize()
     const QSize extent = autoSizeExtent();
     if (extent.isEmpty())
         return;
+    if (isWindow() && isVisible() && extent != size())
+        keepFrameOnScreen(extent);
     // Fixed: the user cannot shrink the window below what it shows, and the
     // window grows from its top-left corner.
     setFixedSize(extent);
+}
+
+void TForm::keepFrameOnScreen(QSize newSize)
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect area = screenArea();
+    if (area.isEmpty())
+        return;
+    QRect outer(frame.topLeft(), newSize.grownBy(margins));
+    // Left (up) just enough, as it grows wider (taller), but not past the
+    // screen's left (top) edge: there are the window's beginning and its
+    // caption.
+    if (newSize.width() > client.width() && outer.right() > area.right())
+        outer.moveLeft(std::max(area.left(), area.right() + 1 - outer.width()));
+    if (newSize.height() > client.height() && outer.bottom() > area.bottom())
+        outer.moveTop(std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (outer.topLeft() == frame.topLeft())
+        return;
+    // Moved and resized in one request, so that the window manager never
+    // shows the larger window where it does not fit: the fixed size is let
+    // out first.
+    setMaximumSize(maximumSize().expandedTo(newSize));
+    setGeometry(QRect(outer.topLeft() + QPoint(margins.left(), margins.top()), newSize));
 }
 
 bool TForm::event(QEvent *event)

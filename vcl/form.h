@@ -20,7 +20,9 @@ namespace vcl {
 //  - autoSize: the client area is kept at the smallest size that holds every
 //    visible child control (measured from the client area's top-left corner),
 //    and follows at once when a child is shown, hidden, moved or resized; the
-//    window keeps its top-left corner when it grows;
+//    window keeps its top-left corner when it grows, unless its frame would
+//    then run off the screen: then it moves left (and up) just enough to fit
+//    (a window partly off a small screen hides what it was widened to show);
 //  - position: shown at the designed position of its frame, or, when first
 //    shown, centred on the whole screen with its frame, without a jump once
 //    it appears and without waiting on a window manager that will not
@@ -76,6 +78,12 @@ protected:
 
 private:
     void applyAutoSize();
+    // For a shown window about to take newSize: where it grows wider and its
+    // frame, at its top-left corner, would run off the screen's right edge,
+    // moves it left just enough to fit, as far as the screen's left edge,
+    // together with the new size (and likewise up, where it grows taller);
+    // elsewhere leaves it where it is.
+    void keepFrameOnScreen(QSize newSize);
     // Tells the window manager what it needs before the window is mapped:
     // that a fixed size is fixed, and, for a form centred on the screen, the
     // request for the frame's size. Once.

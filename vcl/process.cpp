@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -50,8 +51,10 @@ long freeDescriptors()
 
 bool prepareProcess()
 {
+    // A parent that ignored SIGCHLD would have the system collect every
+    // program this one starts, and leave no way to tell how they ended.
+    ::signal(SIGCHLD, SIG_DFL);
     ::signal(SIGXFSZ, SIG_IGN);
-    changed().restoreFileSizeSignal = true;
     if (!std::getenv("QT_XCB_NO_MITSHM")) {
         ::setenv("QT_XCB_NO_MITSHM", "1", 1);
         changed().dropNoSharedMemory = true;
@@ -82,6 +85,35 @@ bool addressSpaceSuffices()
         return false;
     ::munmap(room, size);
     return true;
+}
+
+bool threadsCanStart()
+{
+    // Each waits for the gate, which opens once all have been started.
+    static pthread_mutex_t gate = PTHREAD_MUTEX_INITIALIZER;
+    const auto passGate = [](void *) -> void * {
+        pthread_mutex_lock(&gate);
+        pthread_mutex_unlock(&gate);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return true; // cannot tell; Qt will find out
+    // Small stacks: the address space is not what is asked about.
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_mutex_lock(&gate);
+    std::vector<pthread_t> started;
+    for (int i = 0; i < threadsNeeded; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, passGate, nullptr) != 0)
+            break;
+        started.push_back(thread);
+    }
+    pthread_mutex_unlock(&gate);
+    for (pthread_t thread : started)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return int(started.size()) == threadsNeeded;
 }
 
 void avoidSessionBusAutolaunch()

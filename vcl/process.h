@@ -15,12 +15,20 @@ inline constexpr int descriptorsNeeded = 48;
 // a screen reader's connection and an error box.
 inline constexpr int addressSpaceNeededMiB = 64;
 
+// Threads a desktop program must be able to start besides its own: Qt
+// starts one that reads the X connection and one for the D-Bus connections
+// (the accessibility bridge, the desktop's settings), and waits for each
+// forever when it cannot be started.
+inline constexpr int threadsNeeded = 2;
+
 // Descriptors kept open from start-up and closed just before an error box is
 // shown, so that the box can be drawn when the process has run out.
 inline constexpr int descriptorReserve = 16;
 
 // The start-up steps of a desktop program that writes files, taken before
 // the application object exists:
+//  - SIGCHLD is back at its default, whatever the parent left, so that the
+//    programs this one starts can be waited for;
 //  - a write beyond the file-size limit fails with EFBIG, reported as any
 //    other write error, instead of SIGXFSZ ending the process;
 //  - the soft limit of open descriptors is raised to the hard one;
@@ -40,6 +48,12 @@ bool prepareProcess();
 // the program would hang before its window appears.
 bool addressSpaceSuffices();
 
+// Whether threadsNeeded more threads can run at once besides this one, as
+// the limit of processes and threads (ulimit -u, or a control group's) lets
+// them: they are started, held until all run, and ended. Below it Qt hangs
+// before its window appears.
+bool threadsCanStart();
+
 // Keeps the D-Bus library from starting a session bus of its own
 // ("autolaunch", which outlives the program) when the session has none: the
 // session bus is then looked for only where a user session keeps it
@@ -48,13 +62,13 @@ bool addressSpaceSuffices();
 void avoidSessionBusAutolaunch();
 
 // What a program started from this one gets back of what prepareProcess
-// and avoidSessionBusAutolaunch changed for this process alone: the
-// file-size signal's default action, the soft descriptor limit this process
-// started with, and an environment without the shared-memory switch and the
-// session bus address (when they were set here).
+// and avoidSessionBusAutolaunch changed for this process alone: the soft
+// descriptor limit this process started with, and an environment without the
+// shared-memory switch and the session bus address (when they were set
+// here). Signals need no record: a started program gets every one at its
+// default, none blocked.
 struct ChildDefaults
 {
-    bool restoreFileSizeSignal = false;
     bool dropNoSharedMemory = false;
     bool dropSessionBusAddress = false;
     unsigned long long descriptorLimit = 0; // 0: leave as it is

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,11 @@ public:
         , m_child(child)
         , m_fd(int(::syscall(SYS_pidfd_open, child, 0)))
     {
+        // No such process: it has ended and was collected elsewhere already.
+        if (m_fd < 0 && errno == ESRCH) {
+            m_collected = true;
+            return;
+        }
         if (m_fd >= 0) {
             m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
             connect(m_notifier, &QSocketNotifier::activated, this, &ChildReaper::collect);
@@ -42,8 +48,9 @@ public:
     bool watchable() const { return m_fd >= 0; }
     bool collected() const { return m_collected; }
 
-    // Called with the wait status once the child has been collected.
-    std::function<void(int)> onEnded;
+    // Called once the child has ended, with its wait status where it could
+    // be collected here.
+    std::function<void(std::optional<int>)> onEnded;
 
     void collect()
     {
@@ -56,7 +63,8 @@ public:
         while (result < 0 && errno == EINTR);
         if (result == 0)
             return;
-        // ECHILD: someone else collected it; nothing is left to wait for.
+        // ECHILD: someone else collected it (a SIGCHLD ignored after all, or
+        // another wait): it has ended, and how is not known.
         m_collected = true;
         if (m_notifier)
             m_notifier->setEnabled(false);
@@ -67,7 +75,7 @@ public:
             m_fd = -1;
         }
         if (onEnded)
-            onEnded(result == m_child ? status : 0);
+            onEnded(result == m_child ? std::optional<int>(status) : std::nullopt);
     }
 
 private:
@@ -83,11 +91,17 @@ StartWatch::StartWatch(pid_t child, std::chrono::milliseconds watchTime, QObject
     : QObject(parent)
     , m_reaper(new ChildReaper(child, this))
 {
-    m_reaper->onEnded = [this](int status) { childEnded(status); };
+    m_reaper->onEnded = [this](std::optional<int> status) { childEnded(status); };
+    if (m_reaper->collected()) {
+        QTimer::singleShot(0, this, [this] { childEnded(std::nullopt); });
+        return;
+    }
     // Without a process descriptor there is no telling how the start went:
     // it happened, so it counts as taken.
     const auto timeLeft = m_reaper->watchable() ? watchTime : std::chrono::milliseconds(0);
-    QTimer::singleShot(timeLeft, this, [this] {
+    // A precise timer: a coarse one may end a 5 s watch a quarter second
+    // early, before a failure that the watch is there to see.
+    QTimer::singleShot(timeLeft, Qt::PreciseTimer, this, [this] {
         if (!isDecided())
             decide(Outcome::Taken);
     });
@@ -101,7 +115,7 @@ StartWatch::~StartWatch()
     if (QCoreApplication *application = QCoreApplication::instance()) {
         ChildReaper *reaper = m_reaper;
         reaper->setParent(application);
-        reaper->onEnded = [reaper](int) { reaper->deleteLater(); };
+        reaper->onEnded = [reaper](std::optional<int>) { reaper->deleteLater(); };
     }
 }
 
@@ -115,10 +129,15 @@ bool StartWatch::collected() const
     return m_reaper->collected();
 }
 
-void StartWatch::childEnded(int status)
+void StartWatch::childEnded(std::optional<int> wait)
 {
     if (isDecided())
         return;
+    if (!wait) {
+        decide(Outcome::EndedUnknown);
+        return;
+    }
+    const int status = *wait;
     if (WIFSIGNALED(status))
         decide(Outcome::Killed, WTERMSIG(status));
     else
@@ -130,6 +149,17 @@ void StartWatch::decide(Outcome outcome, int code)
     m_outcome = outcome;
     m_code = code;
     Q_EMIT decided();
+}
+
+void collectWhenEnded(pid_t child)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        ::waitpid(child, nullptr, 0);
+        return;
+    }
+    auto *reaper = new ChildReaper(child, application);
+    reaper->onEnded = [reaper](std::optional<int>) { reaper->deleteLater(); };
 }
 
 } // namespace vcl

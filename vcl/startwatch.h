@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 #include <sys/types.h>
 
 namespace vcl {
@@ -45,7 +46,8 @@ public:
         Watching, // not decided yet
         Taken, // still running after the watch time, or no way to watch it
         Exited, // ended within the watch time; exitCode() tells how
-        Killed, // killed within the watch time by signal()
+        Killed, // killed within the watch time by signalNumber()
+        EndedUnknown, // ended within the watch time, collected elsewhere: how is not known
     };
 
     // child: a child of this process, started and not yet waited for; the
@@ -58,8 +60,10 @@ public:
     // Whether the start has taken: still running after the watch, no way to
     // watch it, or ended within the watch with exit code 0.
     bool taken() const;
-    int exitCode() const { return m_code; }
-    int signal() const { return m_code; }
+    // How the program ended within the watch: its exit code when it exited,
+    // the signal's number when it was killed; 0 otherwise.
+    int exitCode() const { return m_outcome == Outcome::Exited ? m_code : 0; }
+    int signalNumber() const { return m_outcome == Outcome::Killed ? m_code : 0; }
 
     // Whether the program has ended and its exit status was collected.
     bool collected() const;
@@ -69,12 +73,16 @@ Q_SIGNALS:
     void decided();
 
 private:
-    void childEnded(int status);
+    void childEnded(std::optional<int> waitStatus);
     void decide(Outcome outcome, int code = 0);
 
     Outcome m_outcome = Outcome::Watching;
     int m_code = 0;
     ChildReaper *m_reaper = nullptr; // a child object, or the application's once this is gone
 };
+
+// Collects a child of this process that nobody else waits for once it ends,
+// so that no zombie is left: the application object's work, without a watch.
+void collectWhenEnded(pid_t child);
 
 } // namespace vcl

@@ -2,10 +2,12 @@
 #include "winexec.h"
 
 #include "process.h"
+#include "startwatch.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <climits>
@@ -68,8 +70,9 @@ QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
 }
 
 // The environment for a started program: this process's, less what this
-// process set for itself alone.
-std::vector<char *> childEnvironment(const ChildDefaults &defaults)
+// process set for itself alone, with each of the defaults ("NAME=value") whose
+// name this process's environment lacks.
+std::vector<char *> childEnvironment(const ChildDefaults &defaults, QList<QByteArray> &variableDefaults)
 {
     std::vector<char *> variables;
     for (char **variable = environ; *variable; ++variable) {
@@ -79,16 +82,29 @@ std::vector<char *> childEnvironment(const ChildDefaults &defaults)
             continue;
         variables.push_back(*variable);
     }
+    for (QByteArray &variable : variableDefaults) {
+        if (!std::getenv(variable.left(variable.indexOf('=')).constData()))
+            variables.push_back(variable.data());
+    }
     variables.push_back(nullptr);
     return variables;
 }
+
+// How a program is started: with the variables it gets unless the
+// environment sets them, and whether its standard input and outputs go to
+// /dev/null rather than this process's.
+struct SpawnOptions
+{
+    QList<QByteArray> variableDefaults;
+    bool quiet = false;
+};
 
 // Starts argv[0] with the arguments in a session of its own, so that it
 // outlives this program and its terminal; it inherits the working folder,
 // the environment and the limits this process was started with. Returns 0
 // with the child's pid in started, or the errno of a refused start (glibc's
 // posix_spawn reports a failed exec). Nothing that can fail follows a start.
-int spawnDetached(QList<QByteArray> args, pid_t *started)
+int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options = {})
 {
     std::vector<char *> argv;
     for (QByteArray &arg : args)
@@ -96,18 +112,27 @@ int spawnDetached(QList<QByteArray> args, pid_t *started)
     argv.push_back(nullptr);
 
     const ChildDefaults defaults = childDefaults();
-    std::vector<char *> environment = childEnvironment(defaults);
+    std::vector<char *> environment = childEnvironment(defaults, options.variableDefaults);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const auto releaseFiles = qScopeGuard([&files] { posix_spawn_file_actions_destroy(&files); });
+    if (options.quiet) {
+        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    short flags = POSIX_SPAWN_SETSID;
-    sigset_t defaultSignals;
-    sigemptyset(&defaultSignals);
-    if (defaults.restoreFileSizeSignal) {
-        sigaddset(&defaultSignals, SIGXFSZ);
-        posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-        flags |= POSIX_SPAWN_SETSIGDEF;
-    }
-    posix_spawnattr_setflags(&attributes, flags);
+    // Every signal at its default and none blocked, whatever this process
+    // and its parent did with them. Every one: sigfillset leaves out the two
+    // that glibc keeps for its threads, which posix_spawn would then hand
+    // on ignored.
+    sigset_t signals;
+    std::memset(&signals, 0xff, sizeof signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     // The soft descriptor limit goes back to where it was for the moment of
     // the start, which the new program inherits.
     rlimit raised{};
@@ -118,7 +143,7 @@ int spawnDetached(QList<QByteArray> args, pid_t *started)
         ::setrlimit(RLIMIT_NOFILE, &original);
     }
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environment.data());
+    const int error = posix_spawn(&pid, argv.front(), &files, &attributes, argv.data(), environment.data());
     if (lowerLimit)
         ::setrlimit(RLIMIT_NOFILE, &raised);
     posix_spawnattr_destroy(&attributes);
@@ -133,6 +158,21 @@ QByteArray realPath(const QByteArray &path)
 {
     char resolved[PATH_MAX];
     return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : path;
+}
+
+// Whether the system runs Wine's 32-bit loader in wineFolder: it is started
+// with "--version", which it answers at once, and left to end by itself.
+// A kernel without 32-bit support refuses to run it (ENOEXEC), as it does
+// any file it cannot run.
+bool systemRuns32BitLoader(const QByteArray &wineFolder)
+{
+    SpawnOptions quiet;
+    quiet.quiet = true;
+    pid_t pid = 0;
+    const int error = spawnDetached({pathIn(wineFolder, "wine"), "--version"}, &pid, quiet);
+    if (error == 0)
+        collectWhenEnded(pid);
+    return error != ENOEXEC;
 }
 
 } // namespace
@@ -210,17 +250,31 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
     const FoundProgram program = findProgram(words.takeFirst(), programFolder(), searchPath);
 
     QList<QByteArray> args;
+    SpawnOptions options;
     QByteArray programPath = program.path;
     switch (program.kind) {
     case ProgramKind::None:
         return {StartResult::NotFound};
     case ProgramKind::Windows: {
-        const FoundProgram wine = findProgram("wine", QByteArray(), searchPath);
-        if (wine.kind != ProgramKind::Native)
-            return {StartResult::NeedsWine};
-        if (is32BitWindowsProgram(program.path) && wineLacks32BitPart(wineFolder))
-            return {StartResult::NeedsWine32};
-        args << wine.path;
+        const bool x86 = is32BitWindowsProgram(program.path);
+        const QByteArray wine64 = pathIn(wineFolder, "wine64");
+        if (!x86 && ::access(wine64.constData(), X_OK) == 0) {
+            // Wine's 64-bit loader itself, with what Debian's "wine" would set
+            // for it: that one runs the 32-bit loader whenever it is
+            // installed, which a kernel without 32-bit support refuses.
+            args << wine64;
+            options.variableDefaults = {"WINELOADER=" + wine64, "WINEDEBUG=fixme-all"};
+        } else {
+            const FoundProgram wine = findProgram("wine", QByteArray(), searchPath);
+            if (wine.kind != ProgramKind::Native)
+                return {StartResult::NeedsWine};
+            if (x86 && wineLacks32BitPart(wineFolder))
+                return {StartResult::NeedsWine32};
+            if (x86 && ::access(pathIn(wineFolder, "wine").constData(), F_OK) == 0
+                && !systemRuns32BitLoader(wineFolder))
+                return {StartResult::No32BitSupport};
+            args << wine.path;
+        }
         // Wine looks for a program's own files beside the path it is given:
         // behind a link, beside the real file.
         programPath = realPath(program.path);
@@ -231,7 +285,7 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
     }
     args << programPath << words;
     pid_t pid = 0;
-    const int error = spawnDetached(std::move(args), &pid);
+    const int error = spawnDetached(std::move(args), &pid, std::move(options));
     if (error != 0)
         return {StartResult::Refused, error};
     StartResult started{StartResult::Started};

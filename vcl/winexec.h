@@ -61,6 +61,7 @@ struct StartResult
         NotFound, // no file counts as that program
         NeedsWine, // a Windows program, and no "wine" on PATH
         NeedsWine32, // a 32-bit Windows program, and Wine has only its 64-bit part
+        No32BitSupport, // a 32-bit Windows program, and the kernel runs no 32-bit program
         Refused, // the system would not start it; error holds its errno
     };
     Outcome outcome = NotFound;
@@ -75,10 +76,14 @@ struct StartResult
 
 // Starts the program named by a command line (program name, then arguments
 // separated by blanks) without waiting for it, detached from this process, in
-// this process's working folder and with its environment. A bare name is
-// looked for in the folder of this program, then in PATH (findProgram). A
-// Windows program is started as "wine <its path> <arguments>", with "wine"
-// taken from PATH, even where the system could start it by itself; Wine is
+// this process's working folder and with its environment, every signal at its
+// default and none blocked. A bare name is looked for in the folder of this
+// program, then in PATH (findProgram). A 64-bit Windows program is started
+// by the 64-bit loader in wineFolder where there is one, which works whether
+// or not the kernel runs 32-bit programs; any other Windows program as "wine
+// <its path> <arguments>", with "wine" taken from PATH, even where the system
+// could start it by itself. A 32-bit one is not started where the kernel
+// refuses Wine's 32-bit loader (tried before the start). Wine is
 // given the real file's path when the program found is a link, so that it
 // finds the program's own files beside it. wineFolder is where the installed
 // Wine's loaders lie (wineLacks32BitPart). Unlike the classic call it tells

@@ -4,9 +4,10 @@
 # quotations in «…», and none of the wordings a proofreading mended (calques,
 # Russianisms, words that mean something else) comes back. Looked at: the
 # Belarusian manual pages as man renders them, the menu entries and
-# software-centre texts, and the programs' own messages in their sources
-# (the window descriptions, whose texts are the test's and launcher's own
-# content, are left as they are).
+# software-centre texts, and the programs' own messages in their sources:
+# the layer's, the start-up texts both programs share, the hand-off's and
+# each program's (the window descriptions, whose texts are the test's and
+# launcher's own content, are left as they are).
 #
 #   belarusian-texts.sh SOURCE_DIR
 set -uo pipefail
@@ -41,6 +42,13 @@ mended=(
     "Правіла %1"                     # results are named "Вынік N"
 )
 
+# The folders whose sources hold the programs' messages; handoff/ holds the
+# shared hand-off where the tree has it.
+source_folders=()
+for folder in vcl startup-texts handoff set-launcher punctuation-test; do
+    [ -d "$source/$folder" ] && source_folders+=("$source/$folder")
+done
+
 # Plain text of everything looked at, one file per source, named for it.
 for page in "$source"/packaging/man/be/*.1; do
     LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null \
@@ -53,8 +61,7 @@ done
 while IFS= read -r -d '' file; do
     name=${file#"$source"/}
     grep -P '[\x{0400}-\x{04FF}]' "$file" >"$work/${name//\//_}.txt"
-done < <(find "$source"/vcl "$source"/set-launcher "$source"/punctuation-test \
-              -path '*/tests' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0)
+done < <(find "${source_folders[@]}" -path '*/tests' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0)
 
 failed=0
 for text in "$work"/*.txt; do

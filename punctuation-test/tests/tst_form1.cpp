@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "form1.h"
-#include <set-launcher/exercisestart.h>
+#include <punctuation-test/backgroundstart.h>
+#include <punctuation-test/form1.h>
 #include <vcl/memo.h>
 
 #include <vcl/application.h>
@@ -11,6 +11,8 @@
 #include <support/controls.h>
 #include <support/testmain.h>
 
+#include <handofftest/handofflog.h>
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
@@ -18,6 +20,8 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -49,7 +53,7 @@ QList<int> allItems()
 }
 
 // What happened to the exercise program: for each start, the bytes "1.txt"
-// held then; "<ended>" where something ended the program.
+// held then.
 using StartLog = QByteArrayList;
 
 // Records the starts in place of doing them.
@@ -66,7 +70,6 @@ public:
         QFile file(QStringLiteral("1.txt"));
         m_log << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>"));
     }
-    void endLauncher() override { m_log << "<ended>"; }
 
 private:
     StartLog &m_log;
@@ -106,6 +109,8 @@ private Q_SLOTS:
     void checking_data();
     void checking();
     void checkedStateIsFinal();
+    void widenedWindowStaysOnScreen_data();
+    void widenedWindowStaysOnScreen();
     void buttonIdleWhileErrorBoxIsUp();
     void focusAndTabChain();
     void keyboardOnly_data();
@@ -124,6 +129,8 @@ private Q_SLOTS:
     void handOffFailuresTold();
     void watchedStart_data();
     void watchedStart();
+    void oneStartAtATime_data();
+    void oneStartAtATime();
     void pointerAndTooltip();
     void screenReaderHearsEnterStarts();
     void rulesLaidOutAheadForScreenReader();
@@ -348,6 +355,36 @@ void Form1Test::checkedStateIsFinal()
     QCOMPARE(ruleMemo(4)->lines(), originalRule(4));
     QCOMPARE(form->size(), QSize(769, 617));
     QCOMPARE(form->pos(), topLeft);
+}
+
+// Checking widens the window to the right, its left edge kept, where the
+// widened window fits on the screen; where it would run off the screen's
+// right edge (a 1024x768 screen), it moves left just enough, and no higher
+// or lower.
+void Form1Test::widenedWindowStaysOnScreen_data()
+{
+    QTest::addColumn<bool>("room");
+    QTest::newRow("room on the right") << true;
+    QTest::newRow("too little room on the right") << false;
+}
+
+void Form1Test::widenedWindowStaysOnScreen()
+{
+    QFETCH(bool, room);
+    const QRect screen = form->screen()->geometry();
+    const int margin = (screen.width() - 769) / 2;
+    if (margin < 2)
+        QSKIP("the screen is narrower than the checked window");
+    const QPoint before(screen.left() + (room ? margin : screen.width() - 401 - margin), form->frameGeometry().top());
+    form->move(before);
+    QTRY_COMPARE(form->frameGeometry().topLeft(), before);
+    check();
+    QCOMPARE(form->size(), QSize(769, 617));
+    const QRect frame = form->frameGeometry();
+    if (room)
+        QCOMPARE(frame.topLeft(), before);
+    else
+        QCOMPARE(frame.topLeft(), QPoint(screen.right() + 1 - frame.width(), before.y()));
 }
 
 // While an error box is up no handler runs, the button's included: its
@@ -730,7 +767,7 @@ void Form1Test::watchedStart()
     QVERIFY(drill.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
-    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), std::chrono::milliseconds(300)));
+    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), ExerciseProgram(std::chrono::milliseconds(300))));
     check();
 
     activate(Activation::DoubleClick, 2);
@@ -754,6 +791,75 @@ void Form1Test::watchedStart()
     form->setExerciseStart(std::make_unique<StartRecorder>(starts));
     activate(Activation::Enter, 2);
     QCOMPARE(starts, StartLog{"4\r\n"});
+}
+
+// A hurried learner who activates again before drill.exe shows: while the
+// start is watched, further activations neither replace "1.txt" nor start
+// anything, and the pointer over the results is busy. Once the watch has
+// decided, the next activation starts its set.
+void Form1Test::oneStartAtATime_data()
+{
+    QTest::addColumn<Activation>("second");
+    QTest::addColumn<int>("secondItem");
+    QTest::newRow("double clicks on two results") << Activation::DoubleClick << 4;
+    QTest::newRow("double click, then Enter on another") << Activation::Enter << 4;
+    QTest::newRow("double click, then again on the same") << Activation::DoubleClick << 2;
+}
+
+void Form1Test::oneStartAtATime()
+{
+    QFETCH(Activation, second);
+    QFETCH(int, secondItem);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    // Records what "1.txt" held when it started, then runs until the test
+    // has looked.
+    QFile drill(bin.filePath(u"drill.exe"_s));
+    QVERIFY(drill.open(QIODevice::WriteOnly));
+    drill.write("#!/bin/sh\n/bin/cat 1.txt >\"$0.$$.part\" && /bin/mv \"$0.$$.part\" \"$0.$$.start\"\n"
+                "exec /bin/sleep 60\n");
+    drill.close();
+    QVERIFY(drill.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto started = [&bin] { return QDir(bin.path()).entryList({u"drill.exe.*.start"_s}, QDir::Files); };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    QList<pid_t> pids;
+    const auto endStandIns = qScopeGuard([&] {
+        for (pid_t pid : std::as_const(pids))
+            ::kill(pid, SIGKILL);
+    });
+    form->setExerciseStart(
+        std::make_unique<BackgroundExerciseStart>(form.get(), ExerciseProgram(std::chrono::milliseconds(1500))));
+    QTest::mouseClick(answerBox(1), Qt::LeftButton);
+    check();
+
+    activate(Activation::DoubleClick, 2);
+    activate(second, secondItem);
+    QCOMPARE(handofftest::handOffFile(), QByteArray("4\r\n"));
+    for (int item = 1; item <= TForm1::ItemCount; ++item)
+        QCOMPARE(ruleMemo(item)->viewport()->cursor().shape(), Qt::BusyCursor);
+    QTRY_COMPARE_WITH_TIMEOUT(started().size(), 1, 10000);
+    const QString first = started().constFirst();
+    pids << pid_t(first.section(u'.', 2, 2).toInt());
+    QFile record(bin.filePath(first));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QCOMPARE(record.readAll(), QByteArray("4\r\n"));
+
+    // The watch decides that the start has taken; the pointer is as before,
+    // and the next activation starts its set.
+    QVERIFY2(QTest::qWaitFor([&] { return !form->findChild<vcl::StartWatch *>(); }, 10000),
+             "the start was still watched after 10 s");
+    QCOMPARE(ruleMemo(1)->viewport()->cursor().shape(), sentenceMemo(1)->viewport()->cursor().shape());
+    QCOMPARE(ruleMemo(2)->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(started().size(), 1);
+    activate(second, secondItem);
+    QTRY_COMPARE_WITH_TIMEOUT(started().size(), 2, 10000);
+    for (const QString &name : started()) {
+        if (name != first)
+            pids << pid_t(name.section(u'.', 2, 2).toInt());
+    }
+    QCOMPARE(handofftest::handOffFile(), QByteArray::number(correctionSets[secondItem - 1]) + "\r\n");
 }
 
 // Over a result that names a set, and only there, the pointer is the

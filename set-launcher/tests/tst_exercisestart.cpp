@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/flatcombobox.h>
-#include "form1.h"
 #include "handoffrecorder.h"
+#include <set-launcher/form1.h>
 
 #include <support/application.h>
 #include <support/controls.h>
@@ -101,11 +101,11 @@ QByteArray untilGo(int code)
 
 // The real start, with a watch of the test's length and Wine's folder, and
 // the end of the launcher only counted.
-class WatchedStart : public ExerciseStart
+class WatchedStart : public LauncherStart
 {
 public:
     WatchedStart(int &ends, std::chrono::milliseconds watch, const QByteArray &wineFolder)
-        : ExerciseStart(watch, wineFolder)
+        : LauncherStart(ExerciseProgram(watch, wineFolder))
         , m_ends(ends)
     {
     }
@@ -115,9 +115,17 @@ private:
     int &m_ends;
 };
 
+// Wine's 32-bit loader in Wine's folder.
+enum class Loader32 {
+    None, // Wine's 64-bit part only
+    Runs,
+    Refused, // a file the kernel cannot run, as the 32-bit loader is without 32-bit support
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(OnPath)
+Q_DECLARE_METATYPE(Loader32)
 
 // A start of the exercise program that fails is reported by the application
 // object's error box, ends nothing and leaves the window for another pick,
@@ -135,6 +143,7 @@ private Q_SLOTS:
     void startOutcomes_data();
     void startOutcomes();
     void noInputWhileWatching();
+    void quitWhileWatching();
     void longTextWrapsInsideBox_data();
     void longTextWrapsInsideBox();
 
@@ -177,8 +186,11 @@ void ExerciseStartTest::init()
 
     log = {};
     form = std::make_unique<TForm1>();
-    // The real start; the end of the launcher is only recorded.
-    form->setExerciseStart(std::make_unique<handofftest::HandOffRecorder>(log, handofftest::HandOffRecorder::CarriedOut::Start));
+    // The real start, with a Wine folder without loaders, whatever this
+    // machine has installed; the end of the launcher is only recorded.
+    form->setExerciseStart(std::make_unique<handofftest::HandOffRecorder>(
+        log, handofftest::HandOffRecorder::CarriedOut::Start,
+        ExerciseProgram(ExerciseProgram::defaultWatchTime, QFile::encodeName(base.filePath(u"no-wine-folder"_s)))));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QApplication::setActiveWindow(form.get());
@@ -261,44 +273,53 @@ void ExerciseStartTest::failedStartAndRetry()
 void ExerciseStartTest::startOutcomes_data()
 {
     // Each row: "drill.exe" (a stand-in script, or a Windows program started
-    // through the stand-in "wine"), whether Wine's folder has its 32-bit
-    // loader besides the 64-bit one, and then the error box (none: the
-    // start took), how many programs started and whether the launcher ended.
+    // through a stand-in Wine: "wine" on PATH and the 64-bit loader in Wine's
+    // folder), Wine's 32-bit loader beside the 64-bit one (none, one that
+    // runs, one the kernel refuses), and then the error box (none: the start
+    // took), how many programs started and whether the launcher ended.
     QTest::addColumn<QByteArray>("drill");
     QTest::addColumn<QByteArray>("wine");
-    QTest::addColumn<bool>("wine32");
+    QTest::addColumn<Loader32>("wine32");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("starts");
     QTest::addColumn<bool>("ended");
     const QByteArray none;
-    QTest::newRow("ends at once with 0") << standIn("exit 0") << none << true << QString() << 1 << true;
+    QTest::newRow("ends at once with 0") << standIn("exit 0") << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends at once with 3")
-        << standIn("exit 3") << none << true
+        << standIn("exit 3") << none << Loader32::Runs
         << u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s << 1 << false;
     QTest::newRow("killed by a signal")
-        << standIn("kill -TERM $$") << none << true
+        << standIn("kill -TERM $$") << none << Loader32::Runs
         << u"Праграма «drill.exe» спынілася адразу пасля запуску (сігнал 15)"_s << 1 << false;
-    QTest::newRow("keeps running") << standIn(untilGo(0)) << none << true << QString() << 1 << true;
+    QTest::newRow("keeps running") << standIn(untilGo(0)) << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends with an error after the watch")
-        << standIn(untilGo(3)) << none << true << QString() << 1 << true;
+        << standIn(untilGo(3)) << none << Loader32::Runs << QString() << 1 << true;
     // Wine's code for a library it could not load, with the technician's
     // remedy; the text ends in a letter, so the box adds a full stop.
     QTest::newRow("Wine ends at once with 53")
-        << windowsProgram(false) << standIn("exit 53") << true
+        << windowsProgram(false) << standIn("exit 53") << Loader32::Runs
         << u"Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць патрэбную ёй бібліятэку "
            "DLL. Калі папка Wine (звычайна ~/.wine) была створана да ўсталявання 32-бітнай часткі Wine (wine32), "
-           "перайменуйце яе, напрыклад у ~/.wine-old, і Wine створыць яе нанава пры наступным запуску. Інакш "
+           "перайменуйце яе, напрыклад у ~/.wine-old, і Wine створыць яе нанова пры наступным запуску. Інакш "
            "скапіюйце праграму нанова разам з усімі яе файламі."_s
         << 1 << false;
     QTest::newRow("Wine ends at once with 1")
-        << windowsProgram(false) << standIn("exit 1") << true
+        << windowsProgram(false) << standIn("exit 1") << Loader32::Runs
         << u"Wine не змог запусціць праграму «drill.exe» (код 1)"_s << 1 << false;
     QTest::newRow("32-bit program, Wine without its 32-bit part")
-        << windowsProgram(true) << standIn("exit 0") << false
+        << windowsProgram(true) << standIn("exit 0") << Loader32::None
         << u"Праграма «drill.exe» 32-бітная; каб яе запусціць, усталюйце 32-бітную частку Wine (wine32)"_s << 0
         << false;
     QTest::newRow("32-bit program, Wine with both parts")
-        << windowsProgram(true) << standIn("exit 0") << true << QString() << 1 << true;
+        << windowsProgram(true) << standIn("exit 0") << Loader32::Runs << QString() << 1 << true;
+    // Told before anything starts, instead of Wine's code 126.
+    QTest::newRow("32-bit program, a kernel without 32-bit support")
+        << windowsProgram(true) << standIn("exit 0") << Loader32::Refused
+        << u"Праграма «drill.exe» 32-бітная, а гэты камп’ютар не запускае 32-бітных праграм: іх падтрымку "
+           "трэба ўключыць у ядры Linux."_s
+        << 0 << false;
+    QTest::newRow("64-bit program, a kernel without 32-bit support")
+        << windowsProgram(false) << standIn("exit 0") << Loader32::Refused << QString() << 1 << true;
 }
 
 // The start is watched with the window hidden: a program that ends at once
@@ -309,7 +330,7 @@ void ExerciseStartTest::startOutcomes()
 {
     QFETCH(QByteArray, drill);
     QFETCH(QByteArray, wine);
-    QFETCH(bool, wine32);
+    QFETCH(Loader32, wine32);
     QFETCH(QString, box);
     QFETCH(int, starts);
     QFETCH(bool, ended);
@@ -318,9 +339,11 @@ void ExerciseStartTest::startOutcomes()
         QVERIFY(writeFile(QDir(bin).filePath(u"wine"_s), wine, runnable));
     const QDir wineFolder(QDir(root->path()).filePath(u"wine-lib"_s));
     QVERIFY(wineFolder.mkpath(u"."_s));
-    QVERIFY(writeFile(wineFolder.filePath(u"wine64"_s), "#!/bin/sh\n", runnable));
-    if (wine32)
+    QVERIFY(writeFile(wineFolder.filePath(u"wine64"_s), wine.isEmpty() ? "#!/bin/sh\n" : wine, runnable));
+    if (wine32 == Loader32::Runs)
         QVERIFY(writeFile(wineFolder.filePath(u"wine"_s), "#!/bin/sh\n", runnable));
+    if (wine32 == Loader32::Refused)
+        QVERIFY(put(wineFolder.filePath(u"wine"_s), OnPath::ProgramTheSystemRefuses));
     int ends = 0;
     form->setExerciseStart(
         std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(2000), QFile::encodeName(wineFolder.path())));
@@ -368,13 +391,33 @@ void ExerciseStartTest::noInputWhileWatching()
     QCOMPARE(handofftest::handOffFile(), QByteArray("1\r\n"));
 }
 
+// The application asked to quit while the start is watched (a session that
+// ends): no failure, no box; the launcher ends as after a start that took,
+// and the program runs on.
+void ExerciseStartTest::quitWhileWatching()
+{
+    SUPPORT_IN_OWN_PROCESS();
+    QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), standIn(untilGo(0)), runnable));
+    int ends = 0;
+    form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(5000), vcl::debianWineFolder));
+    QTimer::singleShot(100, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCOMPARE(pickNext(), QStringList{});
+    QCOMPARE(ends, 1);
+    QVERIFY(!form->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(startRecords().size(), 1, 10000);
+    const QString pid = startRecords().constFirst().mid(6);
+    QVERIFY(QFile::exists(u"/proc/"_s + pid));
+    QFile go(QDir(records).filePath(u"go"_s));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+}
+
 void ExerciseStartTest::longTextWrapsInsideBox_data()
 {
     QTest::addColumn<QString>("message");
     QTest::newRow("Wine's code 53 with the remedy")
-        << ExerciseStart::failureText(vcl::StartWatch::Outcome::Exited, 53, true);
+        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 53, true);
     QTest::newRow("a Linux program killed")
-        << ExerciseStart::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
+        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
 }
 
 // The real error box breaks a long text into lines inside itself: every word

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/flatcombobox.h>
 #include <vcl/flatlabel.h>
-#include "form1.h"
 #include "handoffrecorder.h"
+#include <set-launcher/form1.h>
 
 #include <support/application.h>
 #include <support/controls.h>

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void buttonHandlerErrorShowsBoxAndLoopGoesOn();
     void wrapperReportsHandlerErrors();
     void noHandlerWhileErrorBoxIsUp();
+    void errorsWhileBoxIsUpFollowIt();
     void escapedErrorEndsProgramCleanly();
     void errorBoxHasDescriptorsAtTheLimit();
     void classicFontHasOriginalMetrics();
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void pixelArtIconStaysSharp_data();
     void pixelArtIconStaysSharp();
     void noHandlerAfterTerminate();
+    void handlerHoldsNest();
 };
 
 void ApplicationTest::messageText_data()
@@ -152,6 +154,26 @@ void ApplicationTest::noHandlerWhileErrorBoxIsUp()
     QCOMPARE(app->takeErrorTexts().size(), 1);
 }
 
+// Errors reported while a box is up (from something watched in the
+// background) are not lost: each has its box after the one that is up, in
+// the order they came.
+void ApplicationTest::errorsWhileBoxIsUpFollowIt()
+{
+    int shown = 0;
+    support::RealErrorBoxes boxes([&] {
+        if (++shown == 1) {
+            support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"Second"_s)));
+            support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"Third"_s)));
+        }
+    });
+    support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"First"_s)));
+    QStringList texts;
+    for (const support::ErrorBox &box : boxes.take())
+        texts << box.text;
+    QCOMPARE(texts, (QStringList{u"First."_s, u"Second."_s, u"Third."_s}));
+    QVERIFY(support::application()->handlersEnabled());
+}
+
 // The last resort for an error that escaped into Qt's event delivery opens no
 // box there: it ends the event loop with exit code 1 and no handler runs any
 // more; the box comes once the loop has ended, and answers the keyboard.
@@ -227,6 +249,36 @@ void ApplicationTest::noHandlerAfterTerminate()
     app->Terminate(0);
     vcl::callEventHandler([&runs] { ++runs; });
     QCOMPARE(runs, 1);
+}
+
+// Holds nest: an inner hold that ends leaves the outer one holding, and no
+// handler runs and no key reaches a button until the last hold is gone.
+void ApplicationTest::handlerHoldsNest()
+{
+    auto *app = support::application();
+    int runs = 0;
+    const auto handler = [&runs] { ++runs; };
+    vcl::TButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button, [&] { vcl::callEventHandler(handler); });
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    {
+        const vcl::HandlerHold outer(app);
+        {
+            const vcl::HandlerHold inner(app);
+            QVERIFY(!app->handlersEnabled());
+        }
+        QVERIFY(!app->handlersEnabled());
+        vcl::callEventHandler(handler);
+        QTest::keyClick(&button, Qt::Key_Space);
+        QCOMPARE(runs, 0);
+    }
+    QVERIFY(app->handlersEnabled());
+    QTest::keyClick(&button, Qt::Key_Space);
+    QCOMPARE(runs, 1);
+    // Without the layer's application object a hold does nothing.
+    const vcl::HandlerHold none(nullptr);
+    QVERIFY(app->handlersEnabled());
 }
 
 // The windows are laid out for the classic 8-point dialog font: its label

@@ -4,12 +4,14 @@
 
 #include <support/testmain.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void noSharedMemoryImages();
     void addressSpaceLimit_data();
     void addressSpaceLimit();
+    void threadLimit_data();
+    void threadLimit();
     void sessionBus_data();
     void sessionBus();
 };
@@ -184,6 +188,55 @@ void ProcessTest::addressSpaceLimit()
         return vcl::addressSpaceSuffices() ? 1 : 0;
     });
     CHILD_COMPARE(result, suffices ? 1 : 0);
+}
+
+// Under a limit of processes and threads that leaves room for fewer than
+// threadsNeeded more threads, the threads cannot start, and the trial leaves
+// none of its own running. The limit counts all the user's processes: the
+// child runs as a user that runs nothing else, which takes root.
+void ProcessTest::threadLimit_data()
+{
+    QTest::addColumn<int>("room"); // threads the limit leaves room for; -1: no limit
+    QTest::addColumn<bool>("canStart");
+    QTest::newRow("no limit") << -1 << true;
+    QTest::newRow("just enough") << vcl::threadsNeeded << true;
+    QTest::newRow("one too few") << vcl::threadsNeeded - 1 << false;
+    QTest::newRow("none") << 0 << false;
+}
+
+void ProcessTest::threadLimit()
+{
+    QFETCH(int, room);
+    QFETCH(bool, canStart);
+    if (room >= 0 && ::geteuid() != 0)
+        QSKIP("a user that runs nothing else takes root");
+    // A user that runs nothing: as that user, no other process can be
+    // signalled.
+    uid_t idle = 64000;
+    for (; idle < 65000; ++idle) {
+        const ChildResult others = inChild([idle] {
+            if (::setresuid(idle, idle, idle) != 0)
+                return 2;
+            return ::kill(-1, 0) == 0 ? 1 : 0;
+        });
+        QVERIFY2(others.code, others.failure.constData());
+        if (*others.code == 0)
+            break;
+    }
+    const ChildResult result = inChild([room, idle] {
+        if (room >= 0) {
+            if (::setresgid(idle, idle, idle) != 0 || ::setresuid(idle, idle, idle) != 0)
+                return childSetupFailed;
+            // This process, and room more.
+            if (!setLimit(RLIMIT_NPROC, rlim_t(room) + 1, rlim_t(room) + 1))
+                return childSetupFailed;
+        }
+        const bool canStart = vcl::threadsCanStart();
+        if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1)
+            return 3;
+        return canStart ? 1 : 0;
+    });
+    CHILD_COMPARE(result, canStart ? 1 : 0);
 }
 
 // Without a session bus in the environment, D-Bus is sent to where a user

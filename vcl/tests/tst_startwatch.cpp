@@ -4,12 +4,15 @@
 #include <support/testmain.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -62,6 +65,9 @@ private Q_SLOTS:
     void outcomes();
     void noProcessDescriptorLeft();
     void deletedWhileRunning();
+    void collectedElsewhere_data();
+    void collectedElsewhere();
+    void watchLastsItsWholeTime();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -108,7 +114,7 @@ void StartWatchTest::outcomes()
     QVERIFY(!watch.isDecided());
     QVERIFY(decided.wait(10000));
     QCOMPARE(watch.outcome(), outcome);
-    QCOMPARE(outcome == vcl::StartWatch::Outcome::Killed ? watch.signal() : watch.exitCode(), code);
+    QCOMPARE(outcome == vcl::StartWatch::Outcome::Killed ? watch.signalNumber() : watch.exitCode(), code);
     QCOMPARE(watch.taken(), taken);
 
     // Whenever it ends, the program is collected; once the watch time is
@@ -165,6 +171,53 @@ void StartWatchTest::deletedWhileRunning()
     QVERIFY(!gone(pid));
     QVERIFY(touch(go));
     QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 10000);
+}
+
+// Where the program was collected by someone else (here the system, with
+// SIGCHLD ignored), how it ended is not known: that is no start that took,
+// whether it was gone before the watch began or ended during it.
+void StartWatchTest::collectedElsewhere_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("goneFirst");
+    QTest::newRow("gone before the watch") << QByteArray("exit 1") << true;
+    QTest::newRow("ends during the watch") << QByteArray("/bin/sleep 0.3; exit 1") << false;
+}
+
+void StartWatchTest::collectedElsewhere()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, goneFirst);
+    ::signal(SIGCHLD, SIG_IGN);
+    const auto restore = qScopeGuard([] { ::signal(SIGCHLD, SIG_DFL); });
+    const pid_t pid = startShell(script, QFile::encodeName(go));
+    QVERIFY(pid > 0);
+    if (goneFirst)
+        QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 10000);
+    vcl::StartWatch watch(pid, 1500ms);
+    QSignalSpy decided(&watch, &vcl::StartWatch::decided);
+    QVERIFY(decided.wait(10000));
+    QCOMPARE(watch.outcome(), vcl::StartWatch::Outcome::EndedUnknown);
+    QVERIFY(!watch.taken());
+    QVERIFY(watch.collected());
+}
+
+// A program still running counts as taken only once the whole watch time has
+// passed, never a little before it.
+void StartWatchTest::watchLastsItsWholeTime()
+{
+    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done",
+                                 QFile::encodeName(go));
+    QVERIFY(pid > 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    vcl::StartWatch watch(pid, 2000ms);
+    QSignalSpy decided(&watch, &vcl::StartWatch::decided);
+    QVERIFY(decided.wait(10000));
+    QVERIFY2(elapsed.elapsed() >= 2000, qPrintable(u"decided after %1 ms"_s.arg(elapsed.elapsed())));
+    QCOMPARE(watch.outcome(), vcl::StartWatch::Outcome::Taken);
+    QVERIFY(touch(go));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 10000);
 }
 
 SUPPORT_GUILESS_TEST_MAIN(StartWatchTest)

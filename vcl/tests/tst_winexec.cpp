@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/resource.h>
@@ -376,7 +378,9 @@ void WinExecTest::start()
     qputenv("WINEPREFIX", base + "prefix");
     QVERIFY(::chdir(work.constData()) == 0);
 
-    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
+    // A Wine folder without loaders: "wine" on PATH runs every Windows
+    // program.
+    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, base + "no-wine-folder");
     QCOMPARE(result.outcome, outcome);
     QCOMPARE(result.error, error);
     QCOMPARE(result.pid != 0, result.started());
@@ -402,44 +406,63 @@ void WinExecTest::start()
     QCOMPARE(lines, QList<QByteArray>{ran} << work << arguments << base + "prefix" << "end" << QByteArray());
 }
 
-// A 32-bit Windows program needs Wine's 32-bit part, a package of its own in
-// Debian: without it Wine takes the program and fails only after the caller
-// has gone on, so the start is refused beforehand. Wine's folder is given,
-// so every row runs whatever this machine has installed.
+// Which Wine runs a Windows program, given the loaders in Wine's folder
+// (Debian's layout: wine, the 32-bit one, and wine64 side by side). A 64-bit
+// program goes to the 64-bit loader itself, which works with or without the
+// 32-bit part and whether or not the kernel runs 32-bit programs. A 32-bit
+// program needs Wine's 32-bit part, a package of its own in Debian, and a
+// kernel that runs it: without either Wine takes the program and fails only
+// after the caller has gone on, so the start is refused beforehand. Wine's
+// folder is given, so every row runs whatever this machine has installed.
 void WinExecTest::thirtyTwoBitWindowsProgram_data()
 {
-    // Each row: the loaders in Wine's folder (Debian's layout: wine, the
-    // 32-bit one, and wine64 side by side), the program's machine, whether
-    // the 32-bit part counts as missing, and the outcome of a start.
-    QTest::addColumn<bool>("wine32");
+    // Each row: the 32-bit loader in Wine's folder (none, one that runs, one
+    // the kernel refuses), whether the 64-bit one is there, the program's
+    // machine, whether the 32-bit part counts as missing, the outcome of a
+    // start, and what ran: "wine" from PATH or the folder's "wine64".
+    QTest::addColumn<QByteArray>("wine32");
     QTest::addColumn<bool>("wine64");
     QTest::addColumn<quint16>("machine");
     QTest::addColumn<bool>("lacking");
     QTest::addColumn<vcl::StartResult::Outcome>("outcome");
+    QTest::addColumn<QByteArray>("ran");
     const quint16 x86 = 0x14C, x64 = 0x8664;
+    const QByteArray none, runs("#!/bin/sh\n"), refused = foreignProgram();
     QTest::newRow("64-bit part only, 32-bit program")
-        << false << true << x86 << true << vcl::StartResult::NeedsWine32;
+        << none << true << x86 << true << vcl::StartResult::NeedsWine32 << QByteArray();
     QTest::newRow("64-bit part only, 64-bit program")
-        << false << true << x64 << true << vcl::StartResult::Started;
-    QTest::newRow("both parts, 32-bit program") << true << true << x86 << false << vcl::StartResult::Started;
-    QTest::newRow("32-bit part only") << true << false << x86 << false << vcl::StartResult::Started;
+        << none << true << x64 << true << vcl::StartResult::Started << QByteArray("wine64");
+    QTest::newRow("both parts, 32-bit program")
+        << runs << true << x86 << false << vcl::StartResult::Started << QByteArray("wine");
+    QTest::newRow("both parts, 64-bit program")
+        << runs << true << x64 << false << vcl::StartResult::Started << QByteArray("wine64");
+    QTest::newRow("kernel without 32-bit support, 32-bit program")
+        << refused << true << x86 << false << vcl::StartResult::No32BitSupport << QByteArray();
+    QTest::newRow("kernel without 32-bit support, 64-bit program")
+        << refused << true << x64 << false << vcl::StartResult::Started << QByteArray("wine64");
+    QTest::newRow("32-bit part only") << runs << false << x86 << false << vcl::StartResult::Started << QByteArray("wine");
     // Not Debian's layout: no telling, so Wine is left to try.
-    QTest::newRow("neither loader there") << false << false << x86 << false << vcl::StartResult::Started;
+    QTest::newRow("neither loader there, 32-bit program")
+        << none << false << x86 << false << vcl::StartResult::Started << QByteArray("wine");
+    QTest::newRow("neither loader there, 64-bit program")
+        << none << false << x64 << false << vcl::StartResult::Started << QByteArray("wine");
 }
 
 void WinExecTest::thirtyTwoBitWindowsProgram()
 {
-    QFETCH(bool, wine32);
+    QFETCH(QByteArray, wine32);
     QFETCH(bool, wine64);
     QFETCH(quint16, machine);
     QFETCH(bool, lacking);
     QFETCH(vcl::StartResult::Outcome, outcome);
+    QFETCH(QByteArray, ran);
     const QByteArray folder = base + "wine", bin = base + "bin", record = base + "record";
     QVERIFY(::mkdir(folder.constData(), 0755) == 0 && ::mkdir(bin.constData(), 0755) == 0);
-    if (wine32)
-        QVERIFY(writeFile(folder + "/wine", "#!/bin/sh\n", 0755));
+    if (!wine32.isEmpty())
+        QVERIFY(writeFile(folder + "/wine", wine32, 0755));
     if (wine64)
-        QVERIFY(writeFile(folder + "/wine64", "#!/bin/sh\n", 0755));
+        QVERIFY(writeFile(folder + "/wine64",
+                          "#!/bin/sh\n{ echo wine64; echo \"$WINELOADER\"; } >\"$WINEXEC_RECORD\"\n", 0755));
     QCOMPARE(vcl::wineLacks32BitPart(folder), lacking);
 
     QVERIFY(writeFile(bin + "/drill.exe", windowsHeaders(0x40, machine), 0644));
@@ -447,12 +470,20 @@ void WinExecTest::thirtyTwoBitWindowsProgram()
     QVERIFY(writeFile(bin + "/wine", recorder("wine"), 0755));
     qputenv("PATH", bin);
     qputenv("WINEXEC_RECORD", record);
+    qunsetenv("WINELOADER");
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, folder);
     QCOMPARE(result.outcome, outcome);
-    if (result.started()) {
-        COLLECT_CHILD(result.pid);
-        QVERIFY(QFile::exists(QFile::decodeName(record)));
-    }
+    QCOMPARE(result.started(), !ran.isEmpty());
+    if (!result.started())
+        return;
+    COLLECT_CHILD(result.pid);
+    QFile file(QFile::decodeName(record));
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the started Wine left no record");
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.at(0), ran);
+    // The 64-bit loader is told where it is, as Debian's "wine" would.
+    if (ran == "wine64")
+        QCOMPARE(lines.at(1), folder + "/wine64");
 }
 
 // A suite keeps its files beside its program: a Windows drill.exe reached
@@ -469,7 +500,7 @@ void WinExecTest::windowsProgramBehindLink()
     qputenv("PATH", bin);
     qputenv("WINEXEC_RECORD", record);
     QVERIFY(::chdir(work.constData()) == 0);
-    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
+    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, base + "no-wine-folder");
     QCOMPARE(result.outcome, vcl::StartResult::Started);
     COLLECT_CHILD(result.pid);
     QFile file(QFile::decodeName(record));
@@ -482,9 +513,23 @@ void WinExecTest::windowsProgramBehindLink()
 
 // The launcher's start-up ignores the file-size signal, raises its soft
 // descriptor limit and switches Qt's shared-memory images off for itself; a
-// started program gets the defaults back. (Last: it changes this process.)
+// started program gets the defaults back. Whatever the launcher's parent left
+// (SIGCHLD and others ignored, signals blocked), the start-up puts SIGCHLD
+// back to its default, and a started program gets every signal at its
+// default and none blocked. (Last: it changes this process.)
 void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
 {
+    ::signal(SIGCHLD, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGTERM);
+    QVERIFY(::sigprocmask(SIG_BLOCK, &blocked, nullptr) == 0);
+    const auto unblock = qScopeGuard([&blocked] {
+        ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+        ::signal(SIGHUP, SIG_DFL);
+    });
     rlimit limit{};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= 512)
@@ -496,14 +541,17 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     QVERIFY(limit.rlim_cur > 512);
     QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
+    struct sigaction childSignal {};
+    QVERIFY(::sigaction(SIGCHLD, nullptr, &childSignal) == 0);
+    QVERIFY(childSignal.sa_handler == SIG_DFL);
 
     const QByteArray bin = base + "bin", record = base + "record";
     QVERIFY(::mkdir(bin.constData(), 0755) == 0);
-    // SIGXFSZ is signal 25: bit 24 of the ignored-signals mask.
     QVERIFY(writeFile(bin + "/drill.exe",
                       "#!/bin/sh\n"
-                      "while read key value; do [ \"$key\" = SigIgn: ] && ignored=$value; done </proc/$$/status\n"
-                      "{ echo $(( (0x$ignored >> 24) & 1 )); ulimit -Sn; echo \"${QT_XCB_NO_MITSHM-unset}\"; "
+                      "while read key value; do case $key in SigIgn:) ignored=$value;; SigBlk:) blocked=$value;; esac; "
+                      "done </proc/$$/status\n"
+                      "{ echo $ignored $blocked; ulimit -Sn; echo \"${QT_XCB_NO_MITSHM-unset}\"; "
                       "echo end; } >\"$WINEXEC_RECORD\"\n",
                       0755));
     qputenv("PATH", bin);
@@ -516,7 +564,7 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith("end\n"), 10000);
-    QCOMPARE(recorded(), QByteArray("0\n512\nunset\nend\n"));
+    QCOMPARE(recorded(), QByteArray("0000000000000000 0000000000000000\n512\nunset\nend\n"));
     // The launcher itself keeps its raised limit.
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     QVERIFY(limit.rlim_cur > 512);

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "exercisestart.h"
+
+#include <vcl/startwatch.h>
+#include <vcl/winexec.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// The exercise program "drill.exe": found, started hidden (a Linux program
+// directly, a Windows program through Wine) and watched through its first
+// moments. Both programs' ways of starting it build on this.
+class ExerciseProgram
+{
+public:
+    // How long a start is watched before it counts as taken. Wine gives up
+    // on a program it cannot load within 0.02-0.6 s on an idle PC, but when
+    // its server is not running yet (the usual case: no other Windows
+    // program open) a busy PC took 3-3.6 s for the same failure; the longest
+    // watch there is to reach it. A started program that works is not kept
+    // waiting: the watch only keeps the hidden launcher process alive, and a
+    // Wine folder that Wine first has to set up (10-13 s) is beyond any short
+    // watch.
+    static constexpr std::chrono::milliseconds defaultWatchTime{5000};
+
+    explicit ExerciseProgram(std::chrono::milliseconds watchTime = defaultWatchTime,
+                             QByteArray wineFolder = vcl::debianWineFolder);
+
+    struct Started
+    {
+        std::unique_ptr<vcl::StartWatch> watch; // none when even the watch could not be made
+        bool throughWine = false;
+    };
+
+    // Starts "drill.exe" without waiting and returns the watch of the
+    // started program, owned by the caller; without a watch the start counts
+    // as taken. Throws EExerciseStart for a start that failed before the
+    // program ran (no program, no Wine or no 32-bit Wine for it, refused by
+    // the system); nothing after a successful start throws. The caller
+    // reports failureText() when the watch decides that the start did not
+    // take, and may delete the watch at any time: the program is still
+    // collected when it ends.
+    Started startWatched() const;
+
+    // The text for a start that did not take, as the watch saw it end.
+    static QString failureText(const vcl::StartWatch &watch, bool throughWine);
+    // The same for an end told by its outcome and its exit code or signal.
+    static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine);
+
+private:
+    std::chrono::milliseconds m_watchTime;
+    QByteArray m_wineFolder;
+};

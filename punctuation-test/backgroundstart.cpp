@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "backgroundstart.h"
+
+#include <vcl/application.h>
+
+BackgroundExerciseStart::BackgroundExerciseStart(QObject *owner, ExerciseProgram program)
+    : m_owner(owner)
+    , m_program(std::move(program))
+{
+}
+
+BackgroundExerciseStart::~BackgroundExerciseStart()
+{
+    QObject::disconnect(m_decided);
+}
+
+void BackgroundExerciseStart::startExercise()
+{
+    ExerciseProgram::Started started = m_program.startWatched();
+    if (!started.watch)
+        return;
+    if (started.watch->isDecided())
+        return;
+    vcl::StartWatch *watch = started.watch.release();
+    watch->setParent(m_owner);
+    m_decided = QObject::connect(watch, &vcl::StartWatch::decided, watch, [this, watch, throughWine = started.throughWine] {
+        watch->deleteLater();
+        setWatch(nullptr);
+        if (watch->taken())
+            return;
+        const QString text = ExerciseProgram::failureText(*watch, throughWine);
+        if (auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance()))
+            application->HandleException(std::make_exception_ptr(EExerciseStart(text)));
+    });
+    setWatch(watch);
+}
+
+void BackgroundExerciseStart::setWatch(vcl::StartWatch *watch)
+{
+    const bool wasBusy = busy();
+    m_watch = watch;
+    if (busy() != wasBusy && onBusyChanged)
+        onBusyChanged(busy());
+}
