@@ -23,6 +23,17 @@ int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject
 // process left as it started.
 int runGuilessTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest);
 
+// Whether this test is built with AddressSanitizer and
+// UndefinedBehaviorSanitizer (the sanitize kind). Their checks open
+// descriptors of their own (UndefinedBehaviorSanitizer reads an object's type
+// through a pipe): a test that leaves the process no descriptor cannot run
+// under them.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 // For a test function that ends the application or leaves other state of the
 // whole process behind: runs the current test function (with its current data
 // row) alone in a fresh copy of this test executable, so that the functions

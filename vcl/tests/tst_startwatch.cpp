@@ -37,6 +37,11 @@ pid_t startShell(const QByteArray &script, const QByteArray &go)
     return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : 0;
 }
 
+// Waits for $GO as long as its folder is there, 30 s at most: a shell that
+// a failed test leaves behind ends on its own.
+const QByteArray waitForGo =
+    "i=0; while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done; ";
+
 // Whether the process is gone, zombie included.
 bool gone(pid_t pid)
 {
@@ -89,7 +94,6 @@ void StartWatchTest::outcomes_data()
     QTest::addColumn<vcl::StartWatch::Outcome>("outcome");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("taken");
-    const QByteArray waitForGo = "while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done; ";
     QTest::newRow("ends at once with 0") << QByteArray("exit 0") << vcl::StartWatch::Outcome::Exited << 0 << true;
     QTest::newRow("ends at once with 53") << QByteArray("exit 53") << vcl::StartWatch::Outcome::Exited << 53 << false;
     QTest::newRow("killed by a signal") << QByteArray("kill -KILL $$") << vcl::StartWatch::Outcome::Killed << 9 << false;
@@ -133,7 +137,9 @@ void StartWatchTest::outcomes()
 // collected when it ends.
 void StartWatchTest::noProcessDescriptorLeft()
 {
-    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done; exit 3", QFile::encodeName(go));
+    if (support::sanitized)
+        QSKIP("the sanitizers' checks need descriptors of their own");
+    const pid_t pid = startShell(waitForGo + "exit 3", QFile::encodeName(go));
     QVERIFY(pid > 0);
     rlimit limit{};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
@@ -161,7 +167,7 @@ void StartWatchTest::noProcessDescriptorLeft()
 // runs on: it is collected all the same when it ends.
 void StartWatchTest::deletedWhileRunning()
 {
-    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done", QFile::encodeName(go));
+    const pid_t pid = startShell(waitForGo, QFile::encodeName(go));
     QVERIFY(pid > 0);
     auto watch = std::make_unique<vcl::StartWatch>(pid, 100ms);
     QSignalSpy decided(watch.get(), &vcl::StartWatch::decided);
@@ -206,7 +212,7 @@ void StartWatchTest::collectedElsewhere()
 // passed, never a little before it.
 void StartWatchTest::watchLastsItsWholeTime()
 {
-    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done",
+    const pid_t pid = startShell(waitForGo,
                                  QFile::encodeName(go));
     QVERIFY(pid > 0);
     QElapsedTimer elapsed;
