@@ -207,13 +207,18 @@ function(add_sanitize_build)
             list(APPEND settings "-D${setting}=${${setting}}")
         endif()
     endforeach()
-    cmake_host_system_information(RESULT cpus QUERY NUMBER_OF_LOGICAL_CORES)
-    add_custom_target(sanitized-tests
-        COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${SANITIZE_BINARY_DIR} -G ${CMAKE_GENERATOR}
-            --log-level=ERROR ${settings}
-        COMMAND ${CMAKE_COMMAND} --build ${SANITIZE_BINARY_DIR} --parallel ${cpus} --target ${targets}
-        USES_TERMINAL VERBATIM
-        COMMENT "The in-process tests with the sanitizers, in ${SANITIZE_BINARY_DIR}")
+    if(TEST_KIND_sanitize_MISSING)
+        add_custom_target(sanitized-tests
+            COMMAND ${CMAKE_COMMAND} -E echo "No sanitize build: not found: ${TEST_KIND_sanitize_MISSING}.")
+    else()
+        cmake_host_system_information(RESULT cpus QUERY NUMBER_OF_LOGICAL_CORES)
+        add_custom_target(sanitized-tests
+            COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${SANITIZE_BINARY_DIR} -G ${CMAKE_GENERATOR}
+                --log-level=ERROR ${settings}
+            COMMAND ${CMAKE_COMMAND} --build ${SANITIZE_BINARY_DIR} --parallel ${cpus} --target ${targets}
+            USES_TERMINAL VERBATIM
+            COMMENT "The in-process tests with the sanitizers, in ${SANITIZE_BINARY_DIR}")
+    endif()
     add_test(NAME sanitize.build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target sanitized-tests)
     set_tests_properties(sanitize.build PROPERTIES FIXTURES_SETUP sanitize-build)
     set_test_kind(sanitize sanitize.build)
