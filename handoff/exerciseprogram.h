@@ -12,20 +12,21 @@
 #include <chrono>
 #include <memory>
 
+struct WineDiagnosis;
+
 // The exercise program "drill.exe": found, started hidden (a Linux program
 // directly, a Windows program through Wine) and watched through its first
 // moments. Both programs' ways of starting it build on this.
 class ExerciseProgram
 {
 public:
-    // How long a start is watched before it counts as taken. Wine gives up
-    // on a program it cannot load within 0.02-0.6 s on an idle PC, but when
-    // its server is not running yet (the usual case: no other Windows
-    // program open) a busy PC took 3-3.6 s for the same failure; the longest
-    // watch there is to reach it. A started program that works is not kept
-    // waiting: the watch only keeps the hidden launcher process alive, and a
-    // Wine folder that Wine first has to set up (10-13 s) is beyond any short
-    // watch.
+    // How long a start that shows no window is watched before it counts as
+    // taken (one that shows a window has taken then; a new Wine folder's
+    // set-up is waited for besides: StartWatch). Wine gives up on a program
+    // it cannot load within 0.02-0.6 s on an idle PC, but when its server is
+    // not running yet (the usual case: no other Windows program open) a busy
+    // PC took 3-3.6 s for the same failure; the longest watch there is to
+    // reach it.
     static constexpr std::chrono::milliseconds defaultWatchTime{5000};
 
     explicit ExerciseProgram(std::chrono::milliseconds watchTime = defaultWatchTime,
@@ -47,12 +48,22 @@ public:
     // collected when it ends.
     Started startWatched() const;
 
-    // The text for a start that did not take, as the watch saw it end.
+    // The text for a start that did not take, as the watch saw it end; for
+    // a start through Wine, with the cause read from Wine's output, and the
+    // line to tell the teacher or technician.
     static QString failureText(const vcl::StartWatch &watch, bool throughWine);
-    // The same for an end told by its outcome and its exit code or signal.
+    // The same for an end told by its outcome and its exit code or signal,
+    // without Wine's output.
     static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine);
+    // The same with what Wine's output said, and whether the program is a
+    // 32-bit Windows program.
+    static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine,
+                               const WineDiagnosis &diagnosis, bool program32Bit);
 
 private:
+    // Whether "drill.exe", as it is found now, is a 32-bit Windows program.
+    static bool startedProgramIs32Bit();
+
     std::chrono::milliseconds m_watchTime;
     QByteArray m_wineFolder;
 };

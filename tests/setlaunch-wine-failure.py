@@ -1,35 +1,45 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The real setlaunch with real Windows programs that Wine cannot start, in a
-Wine folder set up beforehand with wineboot, as the README asks of the
-school's technician; the error box's text is read through the AT-SPI bus.
+"""The real setlaunch with real Windows programs that Wine cannot start, with
+Wine's own diagnostics as a school's PC has them (no WINEDEBUG set); the
+error box's text is read through the AT-SPI bus:
 
-    tests/setlaunch-wine-failure.py SETLAUNCH [syswow64]
-
-Without a second argument, on every machine with Debian's wine:
-
-  - a drill.exe that imports a DLL that exists nowhere, on PATH without its
-    run bit: a pick hides the window at once, Wine gives up with code 53, and
-    the window comes back with the box telling the technician what to do;
-    the launcher stays;
+  - the first start for a learner, in a Wine folder not set up yet: a
+    drill.exe that imports a DLL that exists nowhere, on PATH without its
+    run bit. A pick hides the window at once; Wine sets its folder up (which
+    takes longer than the watch time), then gives up with code 53, and the
+    window comes back with the box naming the DLL; the launcher stays;
+  - the same in the Wine folder now set up;
   - a working drill.exe in its place, linked from the folder on PATH to its
     suite's folder: the next pick starts it once, in the launcher's working
     folder, and it finds its data file beside the real file; the launcher
     ends with 0;
-  - the same working drill.exe in a Wine folder that has lost one of its own
-    system libraries (kernel32.dll gone from system32): Wine ends with code
-    53, as it does for a 32-bit program in a folder made before Wine's 32-bit
-    part, and the box gives the same advice.
+  - a drill.exe with a window that ends by itself with code 3 a second
+    after its window is shown: the launcher ends with 0 once the window is
+    shown, and no box comes;
+  - the working drill.exe in a Wine folder that has lost one of Wine's own
+    libraries (kernel32.dll gone from system32): Wine ends with code 53 as
+    for a 32-bit program in a folder made before Wine's 32-bit part, and the
+    box names the damaged folder, to be set up again.
 
-With "syswow64": a Wine folder left as it is when Wine's 32-bit part came
-after it (its syswow64 folder empty) gives that box for a 32-bit program.
-That needs Wine's 32-bit part and a 32-bit mingw-w64 compiler; without them
-the test says so and ends with 77, which CTest reports as not run.
+With "foreign-folder", only this: a Wine folder that belongs to another
+user (root makes one; for anyone else the row cannot run, exit code 77):
+the box names the folder and whose it must be.
+
+With "syswow64", only this, where the machine has Wine's 32-bit part and a
+32-bit mingw-w64 compiler (elsewhere the row cannot run, exit code 77): a
+Wine folder left as it is when the 32-bit part came after it (its syswow64
+folder empty) gives the box for a Wine folder to set up again, for a 32-bit
+program.
+
+    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder|syswow64]
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
 dbus-run-session), wine and the mingw-w64 tools.
 """
+import contextlib
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -38,12 +48,26 @@ import time
 
 from atspi_client import XDOTOOL, box_text, check, failures, find_application, pump, start, stop
 
-CODE_53 = (
-    "Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць патрэбную ёй бібліятэку DLL. "
-    "Калі папка Wine (звычайна ~/.wine) была створана да ўсталявання 32-бітнай часткі Wine (wine32), "
-    "перайменуйце яе, напрыклад у ~/.wine-old, і Wine створыць яе нанова пры наступным запуску. "
-    "Інакш скапіюйце праграму нанова разам з усімі яе файламі."
+MISSING_DLL = (
+    "Wine не змог запусціць праграму «drill.exe» (код 53): няма патрэбнай ёй бібліятэкі «drillhelp.dll». "
+    "Скажыце настаўніку або тэхніку: трэба скапіяваць праграму нанова разам з «drillhelp.dll» і іншымі яе файламі."
 )
+
+
+def no_32_bit_files(prefix):
+    return ("Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць 32-бітныя бібліятэкі Wine. "
+            f"Скажыце настаўніку або тэхніку: папка Wine «{prefix}» створана да ўсталявання 32-бітнай часткі Wine "
+            "(wine32), яе трэба стварыць нанова.")
+
+
+def damaged_folder(prefix):
+    return ("Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць бібліятэкі Wine. "
+            f"Скажыце настаўніку або тэхніку: папка Wine «{prefix}» пашкоджана, яе трэба стварыць нанова.")
+
+
+def foreign_folder(prefix, user):
+    return (f"Wine не змог запусціць праграму «drill.exe» (код 1): папка Wine «{prefix}» належыць іншаму "
+            f"карыстальніку. Скажыце настаўніку або тэхніку: уладальнікам папкі трэба зрабіць карыстальніка «{user}».")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -79,13 +103,29 @@ def press(title, key):
     subprocess.run([XDOTOOL, "key", "--clearmodifiers", key], check=True)
 
 
-def failing_pick(process, app, what):
+@contextlib.contextmanager
+def launcher(setlaunch, classroom, what):
+    """setlaunch started in the classroom folder, and its object on the
+    accessibility bus: None (and a failure) when it did not appear there."""
+    process = start(setlaunch, cwd=classroom)
+    try:
+        app = find_application(process.pid)
+        check(app is not None, f"{what}: setlaunch did not appear on the accessibility bus")
+        yield process, app
+    finally:
+        stop(process)
+
+
+def failing_pick(process, app, what, expected, at_once=False):
     """Picks with Down; the window goes at once and comes back with the box
-    for code 53; the box is answered."""
+    saying what was expected; the box is answered. Wine may first set up its
+    folder, which takes up to a minute on a slow PC. A failure at_once may
+    be told before the window is seen gone."""
     press("Беларуская мова", "Down")
-    check(wait_until(lambda: not window_shown("Беларуская мова"), 5), f"{what}: the window did not go at once")
-    text = box_text(app, 60)
-    check(text == CODE_53, f"{what}: the error box says {text!r}")
+    if not at_once:
+        check(wait_until(lambda: not window_shown("Беларуская мова"), 5), f"{what}: the window did not go at once")
+    text = box_text(app, 120)
+    check(text == expected, f"{what}: the error box says {text!r}")
     check(process.poll() is None, f"{what}: the launcher ended")
     check(window_shown("Беларуская мова"), f"{what}: the window did not come back")
     press("Карэкцыйныя наборы", "Return")
@@ -102,7 +142,7 @@ def emptied(folder):
             os.remove(path)
 
 
-def broken_folder_row(setlaunch, work, program, damage, what):
+def broken_folder_row(setlaunch, work, program, damage, what, expected):
     """The program as drill.exe on PATH, the Wine folder damaged as a school's
     may be, and a pick in a new launcher: the box for code 53."""
     drill = os.path.join(work, "bin", "drill.exe")
@@ -118,17 +158,12 @@ def broken_folder_row(setlaunch, work, program, damage, what):
     subprocess.run(["wineserver", "-p"], check=True)
     classroom = os.path.join(work, "class-" + what.replace(" ", "-"))
     os.mkdir(classroom)
-    process = start(setlaunch, cwd=classroom)
-    try:
-        app = find_application(process.pid)
-        check(app is not None, f"{what}: setlaunch did not appear on the accessibility bus")
+    with launcher(setlaunch, classroom, what) as (process, app):
         if app is not None:
-            failing_pick(process, app, what)
-    finally:
-        stop(process)
+            failing_pick(process, app, what, expected)
 
 
-def lacks_32bit_part():
+def lacks_32_bit_part():
     """What this machine lacks for a 32-bit Windows program, or None."""
     missing = []
     if not os.access("/usr/lib/wine/wine", os.X_OK):
@@ -141,30 +176,58 @@ def lacks_32bit_part():
 def syswow64_row(setlaunch, work):
     """A Wine folder made before Wine's 32-bit part came: its syswow64 folder
     is empty, and a 32-bit program fails to load kernel32.dll."""
-    prepare_wine_folder(work)
-    folder = os.path.join(work, "x86")
+    # The technician's step: Wine sets up its folder beforehand.
+    subprocess.run(["wineboot", "-i"], check=True, timeout=600, capture_output=True)
+    bin_folder, folder = os.path.join(work, "bin"), os.path.join(work, "x86")
+    os.mkdir(bin_folder)
     os.mkdir(folder)
+    os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
     subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-s", "-o", "drill.exe", os.path.join(HERE, "windows-drill.c")],
                    cwd=folder, check=True)
     broken_folder_row(setlaunch, work, os.path.join(folder, "drill.exe"),
-                      lambda windows: emptied(os.path.join(windows, "syswow64")), "syswow64")
+                      lambda windows: emptied(os.path.join(windows, "syswow64")), "syswow64",
+                      no_32_bit_files(os.environ["WINEPREFIX"]))
+
+
+def foreign_folder_row(setlaunch, work):
+    """A Wine folder that belongs to another user, as one copied by root."""
+    prefix = os.environ["WINEPREFIX"]
+    os.mkdir(prefix)
+    os.chown(prefix, 65534, 65534)
+    bin_folder, classroom = os.path.join(work, "bin"), os.path.join(work, "class")
+    os.mkdir(bin_folder)
+    os.mkdir(classroom)
+    subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-o", os.path.join(bin_folder, "drill.exe"),
+                    os.path.join(HERE, "windows-drill.c")], check=True)
+    os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
+    with launcher(setlaunch, classroom, "a Wine folder of another user") as (process, app):
+        if app is not None:
+            failing_pick(process, app, "a Wine folder of another user",
+                         foreign_folder(prefix, pwd.getpwuid(os.geteuid()).pw_name), at_once=True)
 
 
 def main():
     setlaunch = os.path.realpath(sys.argv[1])
     row = sys.argv[2] if len(sys.argv) > 2 else None
-    if row == "syswow64":
-        missing = lacks_32bit_part()
-        if missing:
-            print(f"Not run: a Wine folder without its 32-bit libraries needs {missing}.")
-            return 77
+    if row == "foreign-folder" and os.geteuid() != 0:
+        print("cannot run: only root can give a Wine folder to another user here")
+        return 77
+    if row == "syswow64" and lacks_32_bit_part():
+        print(f"cannot run: a Wine folder without its 32-bit libraries needs {lacks_32_bit_part()}")
+        return 77
     with tempfile.TemporaryDirectory() as work:
         # A Wine folder of the test's own, without the offers to install Mono
-        # and Gecko that a new one would open.
-        os.environ.update(WINEPREFIX=os.path.join(work, "wine"), WINEDEBUG="-all",
-                          WINEDLLOVERRIDES="mscoree,mshtml=")
+        # and Gecko that a new one would open. Wine's diagnostics stay as
+        # they are on a school's PC.
+        os.environ.pop("WINEDEBUG", None)
+        os.environ.update(WINEPREFIX=os.path.join(work, "wine"), WINEDLLOVERRIDES="mscoree,mshtml=")
         try:
-            (syswow64_row if row == "syswow64" else run)(setlaunch, work)
+            if row == "foreign-folder":
+                foreign_folder_row(setlaunch, work)
+            elif row == "syswow64":
+                syswow64_row(setlaunch, work)
+            else:
+                run(setlaunch, work)
         finally:
             subprocess.run(["wineserver", "-k"], check=False, capture_output=True)
             subprocess.run(["wineserver", "-w"], check=False, timeout=120, capture_output=True)
@@ -174,41 +237,32 @@ def main():
     return 0
 
 
-def prepare_wine_folder(work):
-    """The technician's step: Wine sets up its folder once, beforehand; a
-    folder bin on PATH is there for drill.exe."""
-    subprocess.run(["wineboot", "-i"], check=True, timeout=600, capture_output=True)
-    subprocess.run(["wineserver", "-w"], check=True, timeout=600)
-    # Wine's server is kept running, as while another Windows program is
-    # open: starting it takes seconds on a busy machine, which could push
-    # Wine's failure past the launcher's watch.
-    subprocess.run(["wineserver", "-p"], check=True)
-    bin_folder = os.path.join(work, "bin")
-    os.mkdir(bin_folder)
-    os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
-
-
 def run(setlaunch, work):
     bin_folder, suite, classroom, tools = (os.path.join(work, name) for name in ("bin", "suite", "class", "tools"))
-    for folder in (suite, classroom, tools):
+    for folder in (bin_folder, suite, classroom, tools):
         os.mkdir(folder)
     broken = build_missing_dll_program("x86_64-w64-mingw32-gcc", "x86_64-w64-mingw32-dlltool", tools, "broken.exe")
     subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-o", os.path.join(suite, "drill.exe"),
                     os.path.join(HERE, "windows-drill.c")], check=True)
     with open(os.path.join(suite, "drill.dat"), "wb") as f:
         f.write(b"suite data\r\n")
-    prepare_wine_folder(work)
+    os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
 
-    # As copied from a USB stick: no run bit.
+    # As copied from a USB stick: no run bit. The first start for this user:
+    # the technician's step (wineboot) was skipped, so Wine sets up its
+    # folder first.
     shutil.copy(broken, os.path.join(bin_folder, "drill.exe"))
     os.chmod(os.path.join(bin_folder, "drill.exe"), 0o644)
-    process = start(setlaunch, cwd=classroom)
-    try:
-        app = find_application(process.pid)
+    with launcher(setlaunch, classroom, "a DLL missing") as (process, app):
         if app is None:
-            check(False, "setlaunch did not appear on the accessibility bus")
             return
-        failing_pick(process, app, "a DLL missing")
+        failing_pick(process, app, "a DLL missing, first start", MISSING_DLL)
+        # Wine's server is kept running from here on, as while another
+        # Windows program is open: the one the start left is ended first.
+        subprocess.run(["wineserver", "-k"], check=False)
+        subprocess.run(["wineserver", "-w"], check=False, timeout=120)
+        subprocess.run(["wineserver", "-p"], check=True)
+        failing_pick(process, app, "a DLL missing", MISSING_DLL)
 
         # Mended: the suite's own drill.exe, linked from the folder on PATH.
         os.remove(os.path.join(bin_folder, "drill.exe"))
@@ -225,12 +279,41 @@ def run(setlaunch, work):
         with open(log, "rb") as f:
             logged = f.read()
         # Started once, in the working folder, and found its suite's file.
-        check(logged == b"2\r\nsuite data\r\n", f"drill.log holds {logged!r}")
-    finally:
-        stop(process)
+        check(logged == b"3\r\nsuite data\r\n", f"drill.log holds {logged!r}")
+    window_row(setlaunch, work)
     broken_folder_row(setlaunch, work, os.path.join(suite, "drill.exe"),
                       lambda windows: os.remove(os.path.join(windows, "system32", "kernel32.dll")),
-                      "kernel32.dll gone")
+                      "kernel32.dll gone", damaged_folder(os.environ["WINEPREFIX"]))
+
+
+def window_row(setlaunch, work):
+    """A drill.exe that shows its window and ends by itself with code 3: its
+    own business once its window was shown."""
+    bin_folder, classroom = os.path.join(work, "bin"), os.path.join(work, "class-window")
+    os.mkdir(classroom)
+    os.remove(os.path.join(bin_folder, "drill.exe"))
+    subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-mwindows", "-o", os.path.join(bin_folder, "drill.exe"),
+                    os.path.join(HERE, "windows-window-drill.c")], check=True)
+    with launcher(setlaunch, classroom, "window row") as (process, app):
+        if app is None:
+            return
+        press("Беларуская мова", "Down")
+        shown = wait_until(lambda: window_shown("drill"), 60)
+        check(shown, "window row: drill.exe's window did not appear")
+        try:
+            code = process.wait(30)
+        except subprocess.TimeoutExpired:
+            code = None
+        # An error box would have kept it open.
+        check(code == 0, f"window row: the launcher ended with {code}, not 0")
+        # The program ends by itself with 3; nothing of the launcher waits.
+        check(wait_until(lambda: not window_shown("drill"), 30), "window row: drill.exe did not end")
+        with open(os.path.join(classroom, "drill.log"), "rb") as f:
+            logged = f.read()
+        with open(os.path.join(classroom, "1.txt"), "rb") as f:
+            handed = f.read()
+        # Started once, with the set picked.
+        check(len(handed) == 3 and logged == handed, f"window row: drill.log holds {logged!r}, 1.txt {handed!r}")
 
 
 if __name__ == "__main__":

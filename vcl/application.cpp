@@ -7,9 +7,12 @@
 #include "messagebox.h"
 #include "process.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QWindow>
 #include <QScopedValueRollback>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <utility>
 
@@ -188,9 +191,26 @@ void TApplication::HandleException(std::exception_ptr error)
 
 void TApplication::showException(const QString &text)
 {
-    TMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
+    QWidget *owner = activeWindow();
+    waitUntilExposed(owner);
+    TMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("exceptionBox"));
     box.exec();
+}
+
+void TApplication::waitUntilExposed(QWidget *window)
+{
+    // The box is centred over its window: a window shown again a moment ago
+    // (the launcher's, after a start that failed) is not where the window
+    // manager puts it, in its frame, until it is exposed. Input waits for
+    // the box; a window that is never exposed is not waited for long.
+    QWindow *handle = window && window->isVisible() ? window->windowHandle() : nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake; // each wait for events ends within a moment
+    wake.start(std::chrono::milliseconds(50));
+    while (handle && !handle->isExposed() && !waited.hasExpired(1000))
+        processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
 HandlerHold::HandlerHold(TApplication *application)

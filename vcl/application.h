@@ -93,6 +93,8 @@ private:
 
     void adoptForm(std::unique_ptr<QWidget> form);
     void showTitleOnTaskbar();
+    // Waits, a second at most, until the window is exposed on the screen.
+    static void waitUntilExposed(QWidget *window);
 
     QString m_title;
     std::vector<std::unique_ptr<QWidget>> m_forms;

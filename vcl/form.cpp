@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
-#include <QThread>
 
 #include <algorithm>
 
@@ -128,26 +127,12 @@ void TForm::prepareWindow()
         x11::offerNoResize(this);
     if (m_position == poScreenCenter) {
         m_frameQuestion = x11::FrameQuestion::ask(this);
-        m_frameAsked.start();
     }
 }
 
 std::optional<QMargins> TForm::answeredFrame() const
 {
-    if (!m_frameQuestion)
-        return std::nullopt;
-    // A window manager that answers does so at once, or late while it is
-    // busy: then it could not frame the window before it has caught up
-    // anyway. One that is hung is not waited for longer than this.
-    constexpr qint64 hungManagerMs = 5000;
-    unsigned long pauseUs = 200;
-    for (;;) {
-        const x11::FrameQuestion::Answer answer = m_frameQuestion->answer();
-        if (answer.frame || answer.handled || m_frameAsked.hasExpired(hungManagerMs))
-            return answer.frame;
-        QThread::usleep(pauseUs);
-        pauseUs = std::min(2 * pauseUs, 10'000UL);
-    }
+    return m_frameQuestion ? m_frameQuestion->awaitFrame() : std::nullopt;
 }
 
 void TForm::setVisible(bool visible)

@@ -3,7 +3,6 @@
 
 #include "x11window.h"
 
-#include <QElapsedTimer>
 #include <QMargins>
 #include <QPoint>
 #include <QSize>
@@ -108,7 +107,6 @@ private:
     // The question for the frame's size, while it is open, and when it was
     // asked.
     std::unique_ptr<x11::FrameQuestion> m_frameQuestion;
-    QElapsedTimer m_frameAsked;
 };
 
 } // namespace vcl

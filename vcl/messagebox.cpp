@@ -4,6 +4,7 @@
 #include "x11window.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QFontMetrics>
 
 namespace vcl {
@@ -48,15 +49,48 @@ void TMessageBox::showEvent(QShowEvent *event)
 {
     QMessageBox::showEvent(event);
     keepRoomForCaption();
-    // Its size is fixed.
+    // Its size is fixed; the frame is drawn accordingly.
     x11::offerNoResize(this);
+    centreOverOwner();
+}
+
+void TMessageBox::centreOverOwner()
+{
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible())
+        return;
+    // The box's frame goes centred over its owner's frame, on the owner's
+    // screen. The box is placed by its client area, which the window manager
+    // keeps where it is asked for, inside the frame: the frame's widths are
+    // asked for before the box is mapped, and where the manager does not
+    // tell them, taken to be those of the owner's frame.
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerClient = owner->geometry();
+    QMargins margins(ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
+                     ownerFrame.right() - ownerClient.right(), ownerFrame.bottom() - ownerClient.bottom());
+    if (const std::unique_ptr<x11::FrameQuestion> question = x11::FrameQuestion::ask(this)) {
+        if (const std::optional<QMargins> told = question->awaitFrame())
+            margins = *told;
+    }
+    const QSize frame = size().grownBy(margins);
+    QPoint corner = (ownerFrame.toRectF().center() - QPointF(frame.width() / 2.0, frame.height() / 2.0)).toPoint();
+    if (const QScreen *screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        corner.setX(qBound(available.left(), corner.x(), qMax(available.left(), available.right() + 1 - frame.width())));
+        corner.setY(qBound(available.top(), corner.y(), qMax(available.top(), available.bottom() + 1 - frame.height())));
+    }
+    move(corner + QPoint(margins.left(), margins.top()));
 }
 
 void TMessageBox::keepRoomForCaption()
 {
+    // Widened from the size QMessageBox fixed, never from the window's size
+    // of the moment: the window system may still report, late, the size the
+    // window was made with (100x30), and a box fixed to that height shows
+    // neither its text nor its button.
     const int room = captionRoom(windowTitle());
-    if (width() < room)
-        setFixedSize(room, height());
+    if (minimumHeight() > 0 && minimumWidth() < room)
+        setFixedSize(room, minimumHeight());
 }
 
 } // namespace vcl

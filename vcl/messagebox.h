@@ -14,7 +14,7 @@ int captionRoom(const QString &caption);
 // A message box with the classic box's manners: wide enough for its whole
 // caption, fixed in size, and only a close button in its title bar (no
 // minimise or maximise); the window manager is offered neither resizing nor
-// maximising.
+// maximising. Its frame is centred over its owner window's frame.
 class TMessageBox : public QMessageBox
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ protected:
 
 private:
     void keepRoomForCaption();
+    void centreOverOwner();
 };
 
 } // namespace vcl

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "startwatch.h"
 
+#include "keptoutput.h"
+#include "windowwatch.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -87,7 +92,34 @@ private:
     QTimer *m_poll = nullptr;
 };
 
+// The window rule's state: what it looks with, and its times.
+struct StartWatch::WindowRule
+{
+    WindowRule(pid_t child, std::shared_ptr<WindowSource> source)
+        : windows(child, std::move(source))
+    {
+    }
+
+    WindowWatch windows;
+    QElapsedTimer sinceStart;
+    std::chrono::milliseconds watchTime{0};
+    std::chrono::milliseconds setupLimit{0};
+    // Wine's set-up is to come (no folder at the start) or runs now.
+    bool settingUp = false;
+    // Whether the set-up was seen running: it runs from a moment after the
+    // start.
+    bool setupSeen = false;
+    // When the watch time runs out, from the start or from the set-up's end.
+    std::chrono::milliseconds deadline{0};
+    QTimer *looks = nullptr; // a child of the watch
+};
+
 StartWatch::StartWatch(pid_t child, std::chrono::milliseconds watchTime, QObject *parent)
+    : StartWatch(child, watchTime, Sight{}, parent)
+{
+}
+
+StartWatch::StartWatch(pid_t child, std::chrono::milliseconds watchTime, Sight sight, QObject *parent)
     : QObject(parent)
     , m_reaper(new ChildReaper(child, this))
 {
@@ -95,6 +127,15 @@ StartWatch::StartWatch(pid_t child, std::chrono::milliseconds watchTime, QObject
     if (m_reaper->collected()) {
         QTimer::singleShot(0, this, [this] { childEnded(std::nullopt); });
         return;
+    }
+    if (m_reaper->watchable() && sight.windows) {
+        m_windowRule = std::make_unique<WindowRule>(child, std::move(sight.windows));
+        // Where no windows can be seen, the watch time alone decides.
+        if (m_windowRule->windows.seesWindows()) {
+            watchWindows(watchTime, sight);
+            return;
+        }
+        m_windowRule.reset();
     }
     // Without a process descriptor there is no telling how the start went:
     // it happened, so it counts as taken.
@@ -148,7 +189,54 @@ void StartWatch::decide(Outcome outcome, int code)
 {
     m_outcome = outcome;
     m_code = code;
+    if (m_windowRule)
+        m_windowRule->looks->stop();
+    // What the program said during its start still reaches this program's
+    // own diagnostic output, as when it wrote there itself.
+    if (m_output)
+        m_output->copyToStandardError();
     Q_EMIT decided();
+}
+
+void StartWatch::watchWindows(std::chrono::milliseconds watchTime, const Sight &sight)
+{
+    WindowRule &rule = *m_windowRule;
+    rule.sinceStart.start();
+    rule.watchTime = watchTime;
+    rule.setupLimit = std::max(sight.setupLimit, watchTime);
+    rule.settingUp = sight.settingUpAtStart;
+    rule.deadline = watchTime;
+    // A window is looked for ten times a second: the program's window is
+    // seen at once by the learner's measure, and a look costs the X server
+    // one round trip per level of windows.
+    rule.looks = new QTimer(this);
+    connect(rule.looks, &QTimer::timeout, this, &StartWatch::lookAtWindows);
+    rule.looks->start(std::chrono::milliseconds(100));
+}
+
+void StartWatch::lookAtWindows()
+{
+    if (isDecided())
+        return;
+    WindowRule &rule = *m_windowRule;
+    const std::chrono::milliseconds elapsed(rule.sinceStart.elapsed());
+    const std::optional<ProgramSight> sight = rule.windows.look();
+    if (sight && sight->windowShown) {
+        m_windowShown = true;
+        decide(Outcome::Taken);
+        return;
+    }
+    const bool settingUpNow = sight && sight->settingUp;
+    rule.setupSeen = rule.setupSeen || settingUpNow;
+    // Set up until Wine's set-up, once seen, has ended; when the folder was
+    // there at the start, only while it is seen running (Wine updating it).
+    const bool settingUp = settingUpNow || (rule.settingUp && !rule.setupSeen);
+    if (rule.settingUp && !settingUp)
+        rule.deadline = std::max(rule.deadline, elapsed + rule.watchTime);
+    rule.settingUp = settingUp;
+    if (elapsed < (settingUp ? rule.setupLimit : rule.deadline))
+        return;
+    decide(Outcome::Taken);
 }
 
 void collectWhenEnded(pid_t child)

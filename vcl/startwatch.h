@@ -4,12 +4,16 @@
 #include <QObject>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
 namespace vcl {
 
 class ChildReaper;
+class KeptOutput;
+class WindowSource;
+class WindowWatch;
 
 // Watches the first moments of a program this process has just started
 // (WinExec) and tells whether the start has taken: the program is still
@@ -30,6 +34,16 @@ class ChildReaper;
 // Deleting the watch before the program has ended hands the collecting to
 // the application object, so the program is still collected when it ends.
 //
+// Where the watch can see windows (a window source that answers, on X11),
+// the start has taken as soon as a window of the program is shown, the way
+// the learner knows it has started; a program that shows none counts as
+// taken once it has run for the watch time, and an end with another code
+// than 0 before its window came is a failed start. While Wine sets up its
+// folder for the program (no folder at the start, or Wine's set-up running
+// in the program's session), the watch waits longer, up to the set-up
+// limit, and then the watch time again from the set-up's end. Where no
+// windows can be seen (offscreen, Wayland), the rule above holds as it is.
+//
 // A program that stays open (its window usable while the started program
 // runs) creates a watch parented to one of its objects right after a
 // successful start, connects decided() to a slot that reads outcome() and
@@ -44,15 +58,28 @@ class StartWatch : public QObject
 public:
     enum class Outcome {
         Watching, // not decided yet
-        Taken, // still running after the watch time, or no way to watch it
+        Taken, // its window shown (windowShown()), still running after the watch time, or no way to watch it
         Exited, // ended within the watch time; exitCode() tells how
         Killed, // killed within the watch time by signalNumber()
         EndedUnknown, // ended within the watch time, collected elsewhere: how is not known
     };
 
+    // What the watch looks at besides the program's end.
+    struct Sight
+    {
+        // Where the program's windows are looked for; none: not at all.
+        std::shared_ptr<WindowSource> windows;
+        // Wine has no folder yet at the start and sets one up first.
+        bool settingUpAtStart = false;
+        // How long a set-up of Wine's folder is waited for, from the start:
+        // a slow PC took 7-8.5 s, an old one takes longer.
+        std::chrono::milliseconds setupLimit{60000};
+    };
+
     // child: a child of this process, started and not yet waited for; the
     // watch takes over collecting it.
     StartWatch(pid_t child, std::chrono::milliseconds watchTime, QObject *parent = nullptr);
+    StartWatch(pid_t child, std::chrono::milliseconds watchTime, Sight sight, QObject *parent = nullptr);
     ~StartWatch() override;
 
     Outcome outcome() const { return m_outcome; }
@@ -68,6 +95,15 @@ public:
     // Whether the program has ended and its exit status was collected.
     bool collected() const;
 
+    // Whether a window of the program was shown before the watch decided.
+    bool windowShown() const { return m_windowShown; }
+
+    // What the program wrote to its diagnostic output during the start, kept
+    // by WinExec for a start through Wine; it is copied to this program's
+    // own diagnostic output when the watch decides.
+    void keepOutput(std::shared_ptr<KeptOutput> output) { m_output = std::move(output); }
+    const KeptOutput *keptOutput() const { return m_output.get(); }
+
 Q_SIGNALS:
     // The outcome is known; emitted once, never from within the constructor.
     void decided();
@@ -75,10 +111,17 @@ Q_SIGNALS:
 private:
     void childEnded(std::optional<int> waitStatus);
     void decide(Outcome outcome, int code = 0);
+    void watchWindows(std::chrono::milliseconds watchTime, const Sight &sight);
+    void lookAtWindows();
 
     Outcome m_outcome = Outcome::Watching;
     int m_code = 0;
     ChildReaper *m_reaper = nullptr; // a child object, or the application's once this is gone
+    bool m_windowShown = false;
+    std::shared_ptr<KeptOutput> m_output;
+    // Watching for windows (watchWindows).
+    struct WindowRule;
+    std::unique_ptr<WindowRule> m_windowRule;
 };
 
 // Collects a child of this process that nobody else waits for once it ends,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "winexec.h"
 
+#include "keptoutput.h"
 #include "process.h"
 #include "startwatch.h"
 
@@ -91,12 +92,14 @@ std::vector<char *> childEnvironment(const ChildDefaults &defaults, QList<QByteA
 }
 
 // How a program is started: with the variables it gets unless the
-// environment sets them, and whether its standard input and outputs go to
-// /dev/null rather than this process's.
+// environment sets them, whether its standard input and outputs go to
+// /dev/null rather than this process's, and where its standard error goes
+// otherwise (a descriptor of this process; -1: where this process's goes).
 struct SpawnOptions
 {
     QList<QByteArray> variableDefaults;
     bool quiet = false;
+    int errorOutput = -1;
 };
 
 // Starts argv[0] with the arguments in a session of its own, so that it
@@ -120,6 +123,8 @@ int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options =
         posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    } else if (options.errorOutput >= 0) {
+        posix_spawn_file_actions_adddup2(&files, options.errorOutput, STDERR_FILENO);
     }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -284,13 +289,25 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
         break;
     }
     args << programPath << words;
+    // Wine's diagnostics of the start are kept to tell why it failed; a
+    // Linux program writes where this one does.
+    const bool throughWine = program.kind == ProgramKind::Windows;
+    std::shared_ptr<KeptOutput> wineOutput;
+    if (throughWine) {
+        wineOutput = std::make_shared<KeptOutput>();
+        if (wineOutput->isValid())
+            options.errorOutput = wineOutput->descriptor();
+        else
+            wineOutput.reset();
+    }
     pid_t pid = 0;
     const int error = spawnDetached(std::move(args), &pid, std::move(options));
     if (error != 0)
         return {StartResult::Refused, error};
     StartResult started{StartResult::Started};
     started.pid = pid;
-    started.throughWine = program.kind == ProgramKind::Windows;
+    started.throughWine = throughWine;
+    started.wineOutput = std::move(wineOutput);
     return started;
 }
 

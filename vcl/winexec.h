@@ -3,9 +3,12 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <sys/types.h>
 
 namespace vcl {
+
+class KeptOutput;
 
 // The show command of WinExec. X11 has no way to ask an arbitrary program to
 // start hidden, so the show command is accepted and not passed on.
@@ -70,6 +73,10 @@ struct StartResult
     // must collect (StartWatch does), and whether it runs through Wine.
     pid_t pid = 0;
     bool throughWine = false;
+    // Through Wine: what Wine writes to its standard error, kept in a
+    // private file (none where no such file could be made: Wine then
+    // writes where this program does).
+    std::shared_ptr<KeptOutput> wineOutput = nullptr;
 
     bool started() const { return outcome == Started; }
 };

@@ -2,13 +2,16 @@
 #include "x11window.h"
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -30,12 +33,13 @@ xcb_connection_t *connection()
 
 // The atoms the layer uses, interned together in one round trip the first
 // time one is needed on a connection.
-enum Atom { NetSupported, NetRequestFrameExtents, NetFrameExtents, MotifWmHints, Utf8String, AtomCount };
+enum Atom { NetSupported, NetRequestFrameExtents, NetFrameExtents, MotifWmHints, Utf8String, NetWmPid, AtomCount };
 
 xcb_atom_t atom(xcb_connection_t *c, Atom which)
 {
     static constexpr std::array<std::string_view, AtomCount> names{
-        "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING"};
+        "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING",
+        "_NET_WM_PID"};
     static xcb_connection_t *internedOn = nullptr;
     static std::array<xcb_atom_t, AtomCount> atoms{};
     if (internedOn != c) {
@@ -138,6 +142,7 @@ FrameQuestion::FrameQuestion(QWidget *window, uint32_t probe)
     : m_window(window)
     , m_probe(probe)
 {
+    m_asked.start();
 }
 
 FrameQuestion::~FrameQuestion()
@@ -165,6 +170,22 @@ FrameQuestion::Answer FrameQuestion::answer() const
     if (v.size() == 4)
         answer.frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
     return answer;
+}
+
+std::optional<QMargins> FrameQuestion::awaitFrame() const
+{
+    // A window manager that answers does so at once, or late while it is
+    // busy: then it could not frame the window before it has caught up
+    // anyway. One that is hung is not waited for longer than this.
+    constexpr qint64 hungManagerMs = 5000;
+    unsigned long pauseUs = 200;
+    for (;;) {
+        const Answer current = answer();
+        if (current.frame || current.handled || m_asked.hasExpired(hungManagerMs))
+            return current.frame;
+        QThread::usleep(pauseUs);
+        pauseUs = std::min(2 * pauseUs, 10'000UL);
+    }
 }
 
 ServerGrab::ServerGrab()
@@ -230,6 +251,66 @@ void setIconName(QWidget *window, const QString &name)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_ICON_NAME,
                         atom(c, Utf8String), 8, uint32_t(utf8.size()), utf8.constData());
     xcb_flush(c);
+}
+
+bool hasDisplay()
+{
+    return connection() != nullptr;
+}
+
+std::optional<std::vector<pid_t>> viewableWindowProcesses()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_atom_t netWmPid = atom(c, NetWmPid);
+    std::vector<pid_t> processes;
+    // Level by level from the root: the screen's windows, the clients in
+    // the frames, and one level more for managers that wrap a client in a
+    // window of their own inside the frame. Each level's questions go out
+    // together. A window that is gone by the time it is asked about answers
+    // with an error, which is taken here and not reported.
+    std::vector<xcb_window_t> level{rootWindow(c)};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        trees.reserve(level.size());
+        for (const xcb_window_t window : level)
+            trees.push_back(xcb_query_tree(c, window));
+        std::vector<xcb_window_t> children;
+        for (const xcb_query_tree_cookie_t &cookie : trees) {
+            xcb_generic_error_t *error = nullptr;
+            const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, &error));
+            std::free(error);
+            if (!tree)
+                continue;
+            const xcb_window_t *first = xcb_query_tree_children(tree.get());
+            children.insert(children.end(), first, first + xcb_query_tree_children_length(tree.get()));
+        }
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_property_cookie_t> pids;
+        attributes.reserve(children.size());
+        pids.reserve(children.size());
+        for (const xcb_window_t window : children) {
+            attributes.push_back(xcb_get_window_attributes(c, window));
+            pids.push_back(xcb_get_property(c, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1));
+        }
+        level.clear();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            xcb_generic_error_t *error = nullptr;
+            const Reply<xcb_get_window_attributes_reply_t> state(
+                xcb_get_window_attributes_reply(c, attributes[i], &error));
+            std::free(std::exchange(error, nullptr));
+            const Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, pids[i], &error));
+            std::free(error);
+            if (!state || state->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4)
+                processes.push_back(pid_t(*static_cast<const uint32_t *>(xcb_get_property_value(pid.get()))));
+            else
+                level.push_back(children[i]);
+        }
+    }
+    return processes;
 }
 
 } // namespace vcl::x11

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
+#include <vector>
 
 class QWidget;
 
@@ -44,12 +47,18 @@ public:
     // Where the question stands now (one round trip to the X server).
     Answer answer() const;
 
+    // The frame, once the manager has answered; nothing from a manager that
+    // does not answer the question, nor from one that has not answered
+    // within five seconds of the question (a hung one). Blocks meanwhile.
+    std::optional<QMargins> awaitFrame() const;
+
 private:
     FrameQuestion(QWidget *window, uint32_t probe);
 
     QWidget *m_window;
     // The window the manager is asked to move.
     uint32_t m_probe;
+    QElapsedTimer m_asked;
 };
 
 // Holds the X server for the other clients, the window manager among them,
@@ -78,5 +87,15 @@ void offerNoResize(QWidget *window);
 
 // Sets the window's ICCCM icon name, the text taskbars show for it.
 void setIconName(QWidget *window, const QString &name);
+
+// Whether this program talks to an X display (not offscreen, not Wayland).
+bool hasDisplay();
+
+// The process ids (_NET_WM_PID) of the windows a user sees now: every
+// window of the screen, down to the clients a window manager has put in its
+// frames, that is viewable (mapped, and so are the windows around it) and
+// names its process. Nothing where there is no X display to ask: the
+// offscreen platform, Wayland.
+std::optional<std::vector<pid_t>> viewableWindowProcesses();
 
 } // namespace vcl::x11

@@ -20,6 +20,8 @@
 #include <climits>
 #include <clocale>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +91,13 @@ QByteArray standIn(const QByteArray &then)
     return "#!/bin/sh\npart=\"$DRILL_RECORDS.$$\"\n"
            "{ pwd; /bin/cat 1.txt; } >\"$part\" && /bin/mv \"$part\" \"$DRILL_RECORDS/start.$$\"\n"
         + then + "\n";
+}
+
+// The user's login name.
+QString userName()
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    return user ? QFile::decodeName(user->pw_name) : QString();
 }
 
 // Runs until the test puts "go" into the records folder (or the folder is
@@ -185,6 +194,7 @@ void ExerciseStartTest::init()
     // Nothing but the test's folder to search: no system "wine" either.
     qputenv("PATH", QFile::encodeName(bin));
     qputenv("DRILL_RECORDS", QFile::encodeName(records));
+    qputenv("WINEPREFIX", "/home/pupil/.wine");
 
     log = {};
     form = std::make_unique<TForm1>();
@@ -205,6 +215,7 @@ void ExerciseStartTest::cleanup()
     QDir::setCurrent(startFolder);
     qputenv("PATH", startPath);
     qunsetenv("DRILL_RECORDS");
+    qunsetenv("WINEPREFIX");
     root.reset();
 }
 
@@ -296,17 +307,66 @@ void ExerciseStartTest::startOutcomes_data()
     QTest::newRow("keeps running") << standIn(untilGo(0)) << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends with an error after the watch")
         << standIn(untilGo(3)) << none << Loader32::Runs << QString() << 1 << true;
-    // Wine's code for a library it could not load, with the technician's
-    // remedy; the text ends in a letter, so the box adds a full stop.
+    // Wine's code for a library it could not load, and what Wine wrote
+    // about its failures (the note on wine32 that Debian's "wine" writes on
+    // every start is no cause): the box names the cause, and tells
+    // the learner what to tell the teacher or technician. The texts end in
+    // a letter or a closing quote, so the box adds a full stop.
+    const QByteArray wrapperNote = "echo 'it looks like wine32 is missing, you should install it.' >&2; ";
+    const QString tell = u". Скажыце настаўніку або тэхніку: "_s;
+    const QString wine53 = u"Wine не змог запусціць праграму «drill.exe» (код 53)"_s;
+    const QString wine1 = u"Wine не змог запусціць праграму «drill.exe» (код 1)"_s;
+    const QString prefix = u"/home/pupil/.wine"_s;
     QTest::newRow("Wine ends at once with 53")
         << windowsProgram(false) << standIn("exit 53") << Loader32::Runs
-        << u"Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць патрэбную ёй бібліятэку "
-           "DLL. Калі папка Wine (звычайна ~/.wine) была створана да ўсталявання 32-бітнай часткі Wine (wine32), "
-           "перайменуйце яе, напрыклад у ~/.wine-old, і Wine створыць яе нанова пры наступным запуску. Інакш "
-           "скапіюйце праграму нанова разам з усімі яе файламі."_s
+        << wine53 + u": не ўдалося загрузіць патрэбную ёй бібліятэку DLL"_s + tell
+            + u"трэба скапіяваць праграму нанова разам з усімі яе файламі."_s
+        << 1 << false;
+    QTest::newRow("Wine names the library missing")
+        << windowsProgram(false)
+        << standIn(wrapperNote
+                   + "echo '0024:err:module:import_dll Library drillhelp.dll (which is needed by "
+                     "L\"Z:\\\\bin\\\\drill.exe\") not found' >&2; "
+                     "echo '0024:err:module:LdrInitializeThunk Importing dlls for L\"Z:\\\\bin\\\\drill.exe\" "
+                     "failed, status c0000135' >&2; exit 53")
+        << Loader32::Runs
+        << wine53 + u": няма патрэбнай ёй бібліятэкі «drillhelp.dll»"_s + tell
+            + u"трэба скапіяваць праграму нанова разам з «drillhelp.dll» і іншымі яе файламі."_s
+        << 1 << false;
+    // 32-bit advice only for a 32-bit program.
+    QTest::newRow("32-bit program, Wine folder without 32-bit files")
+        << windowsProgram(true)
+        << standIn(wrapperNote + "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 53") << Loader32::Runs
+        << wine53 + u": не ўдалося загрузіць 32-бітныя бібліятэкі Wine"_s + tell + u"папка Wine «"_s + prefix
+            + u"» створана да ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s
+        << 1 << false;
+    QTest::newRow("32-bit program, Wine says nothing")
+        << windowsProgram(true) << standIn("exit 53") << Loader32::Runs
+        << wine53 + u": не ўдалося загрузіць 32-бітныя бібліятэкі Wine"_s + tell + u"папка Wine «"_s + prefix
+            + u"» створана да ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s
+        << 1 << false;
+    QTest::newRow("64-bit program, Wine cannot load its own library")
+        << windowsProgram(false)
+        << standIn("echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 53") << Loader32::Runs
+        << wine53 + u": не ўдалося загрузіць бібліятэкі Wine"_s + tell + u"папка Wine «"_s + prefix
+            + u"» пашкоджана, яе трэба стварыць нанова."_s
+        << 1 << false;
+    QTest::newRow("Wine folder of another user")
+        << windowsProgram(false)
+        << standIn(wrapperNote + "echo \"wine: '/home/teacher/.wine' is not owned by you\" >&2; exit 1") << Loader32::Runs
+        << wine1 + u": папка Wine «/home/teacher/.wine» належыць іншаму карыстальніку"_s + tell
+            + u"уладальнікам папкі трэба зрабіць карыстальніка «"_s + userName() + u"»."_s
+        << 1 << false;
+    QTest::newRow("Wine's own message")
+        << windowsProgram(false)
+        << standIn("echo \"wine: created the configuration directory '/tmp/x'\" >&2; "
+                   "echo 'wine: cannot use directory /tmp/x : Not a directory' >&2; exit 126")
+        << Loader32::Runs
+        << u"Wine не змог запусціць праграму «drill.exe» (код 126)"_s + tell
+            + u"Wine паведаміў «wine: cannot use directory /tmp/x : Not a directory»."_s
         << 1 << false;
     QTest::newRow("Wine ends at once with 1")
-        << windowsProgram(false) << standIn("exit 1") << Loader32::Runs
+        << windowsProgram(false) << standIn(wrapperNote + "exit 1") << Loader32::Runs
         << u"Wine не змог запусціць праграму «drill.exe» (код 1)"_s << 1 << false;
     QTest::newRow("32-bit program, Wine without its 32-bit part")
         << windowsProgram(true) << standIn("exit 0") << Loader32::None

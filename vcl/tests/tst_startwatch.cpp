@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/startwatch.h>
+#include <vcl/windowwatch.h>
 
 #include <support/testmain.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
@@ -25,22 +27,58 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Starts "sh -c script" as a child of this process, with $GO naming a file
-// the script may wait for (as long as its folder is there); 0 when it could
-// not be started.
+// Starts "sh -c script" as a child of this process in a session of its
+// own, as WinExec starts programs, with $GO naming a file the script may
+// wait for (as long as its folder is there) and $DIR that folder; 0 when it
+// could not be started.
 pid_t startShell(const QByteArray &script, const QByteArray &go)
 {
     qputenv("GO", go);
+    qputenv("DIR", go.left(go.lastIndexOf('/')));
     QByteArray shell("/bin/sh"), dashC("-c"), body(script);
     char *argv[] = {shell.data(), dashC.data(), body.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : 0;
+    const int error = posix_spawn(&pid, argv[0], nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    return error == 0 ? pid : 0;
 }
 
-// Waits for $GO as long as its folder is there, 30 s at most: a shell that
+// Waits for $GO as long as its folder $DIR is there, 30 s at most: a shell that
 // a failed test leaves behind ends on its own.
 const QByteArray waitForGo =
-    "i=0; while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done; ";
+    "i=0; while [ ! -e \"$GO\" ] && [ -d \"$DIR\" ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done; ";
+
+// The test's stand-in for the X display: a process shows a window while
+// "window.<pid>" lies in the folder; nothing can be seen when seeing is off,
+// as on the offscreen platform.
+class FolderWindows : public vcl::WindowSource
+{
+public:
+    FolderWindows(QString folder, bool seeing)
+        : m_folder(std::move(folder))
+        , m_seeing(seeing)
+    {
+    }
+
+    bool seesWindows() const override { return m_seeing; }
+
+    std::optional<std::vector<pid_t>> viewableWindowProcesses() override
+    {
+        if (!m_seeing)
+            return std::nullopt;
+        std::vector<pid_t> processes;
+        for (const QString &name : QDir(m_folder).entryList({u"window.*"_s}, QDir::Files))
+            processes.push_back(pid_t(name.mid(7).toInt()));
+        return processes;
+    }
+
+private:
+    QString m_folder;
+    bool m_seeing;
+};
 
 // Whether the process is gone, zombie included.
 bool gone(pid_t pid)
@@ -68,6 +106,8 @@ private Q_SLOTS:
     void init();
     void outcomes_data();
     void outcomes();
+    void windowRules_data();
+    void windowRules();
     void noProcessDescriptorLeft();
     void deletedWhileRunning();
     void collectedElsewhere_data();
@@ -129,6 +169,86 @@ void StartWatchTest::outcomes()
     QVERIFY(gone(pid));
     QVERIFY2(!decided.wait(int(std::max<qint64>(watchOver.remainingTime(), 0))), "decided() again");
     QCOMPARE(watch.outcome(), outcome);
+    QCOMPARE(decided.size(), 1);
+}
+
+void StartWatchTest::windowRules_data()
+{
+    // Each row: the program, whether the watch can see windows at all,
+    // whether Wine's folder is to be set up first, and then what the watch
+    // decides, the exit code, whether the start took and whether it took
+    // by a window. The watch time is 1.5 s, the set-up limit 4 s.
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("seeing");
+    QTest::addColumn<bool>("settingUpAtStart");
+    QTest::addColumn<vcl::StartWatch::Outcome>("outcome");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("byWindow");
+    const QByteArray show = ": >\"$DIR/window.$$\"; ";
+    // Wine's set-up: a process named as Wine's, in the session, with a
+    // window, for the seconds given.
+    const QByteArray wineSetUp = "\"$DIR/wineboot.exe\" 2.5 & setup=$!; : >\"$DIR/window.$setup\"; wait $setup; ";
+    using Outcome = vcl::StartWatch::Outcome;
+    QTest::newRow("window shown") << "/bin/sleep 0.3; " + show + waitForGo << true << false << Outcome::Taken << 0
+                                  << true << true;
+    QTest::newRow("window of a program it started")
+        << "/bin/sh -c '/bin/sleep 0.3; " + show + waitForGo + "' & " + waitForGo << true << false << Outcome::Taken
+        << 0 << true << true;
+    QTest::newRow("ends with 0 before a window") << QByteArray("exit 0") << true << false << Outcome::Exited << 0
+                                                 << true << false;
+    QTest::newRow("ends with 3 before a window") << QByteArray("/bin/sleep 0.3; exit 3") << true << false
+                                                 << Outcome::Exited << 3 << false << false;
+    QTest::newRow("ends with 3 after its window") << show + "/bin/sleep 0.5; exit 3" << true << false
+                                                  << Outcome::Taken << 0 << true << true;
+    QTest::newRow("no window at all") << waitForGo << true << false << Outcome::Taken << 0 << true << false;
+    QTest::newRow("Wine's set-up window is not the program's")
+        << wineSetUp + "/bin/sleep 0.3; " + show + waitForGo << true << false << Outcome::Taken << 0 << true << true;
+    QTest::newRow("Wine's set-up, then the program fails")
+        << wineSetUp + "exit 53" << true << false << Outcome::Exited << 53 << false << false;
+    QTest::newRow("no Wine folder yet, the window comes late")
+        << "/bin/sleep 2.2; " + show + waitForGo << true << true << Outcome::Taken << 0 << true << true;
+    QTest::newRow("no Wine folder yet, no window ever")
+        << waitForGo << true << true << Outcome::Taken << 0 << true << false;
+    // Where no window can be seen, the watch time decides as it did.
+    QTest::newRow("windows unseen, ends with 3 after its window")
+        << show + "/bin/sleep 0.5; exit 3" << false << false << Outcome::Exited << 3 << false << false;
+    QTest::newRow("windows unseen, no Wine folder yet")
+        << "/bin/sleep 2.2; " + show + waitForGo << false << true << Outcome::Taken << 0 << true << false;
+}
+
+// When a start counts as taken where windows can be seen: as soon as the
+// program shows one, or when it ends with 0, or after the watch time when it
+// shows none; an end with another code before its window is a failed start,
+// one after it is the program's own business. Wine's set-up of its folder is
+// waited for, up to the set-up limit.
+void StartWatchTest::windowRules()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, seeing);
+    QFETCH(bool, settingUpAtStart);
+    QFETCH(vcl::StartWatch::Outcome, outcome);
+    QFETCH(int, code);
+    QFETCH(bool, taken);
+    QFETCH(bool, byWindow);
+    // Wine's set-up as the system names it: a program named wineboot.exe.
+    QVERIFY(QFile::copy(u"/bin/sleep"_s, folder->filePath(u"wineboot.exe"_s)));
+    const pid_t pid = startShell(script, QFile::encodeName(go));
+    QVERIFY(pid > 0);
+    vcl::StartWatch::Sight sight;
+    sight.windows = std::make_shared<FolderWindows>(folder->path(), seeing);
+    sight.settingUpAtStart = settingUpAtStart;
+    sight.setupLimit = 4000ms;
+    vcl::StartWatch watch(pid, 1500ms, sight);
+    QSignalSpy decided(&watch, &vcl::StartWatch::decided);
+    QVERIFY(decided.wait(15000));
+    QCOMPARE(watch.outcome(), outcome);
+    QCOMPARE(watch.exitCode(), code);
+    QCOMPARE(watch.taken(), taken);
+    QCOMPARE(watch.windowShown(), byWindow);
+
+    QVERIFY(touch(go));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 10000);
     QCOMPARE(decided.size(), 1);
 }
 

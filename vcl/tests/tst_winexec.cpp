@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <vcl/keptoutput.h>
 #include <vcl/process.h>
 #include <vcl/winexec.h>
 #include "childprocess.h"
@@ -172,6 +173,8 @@ private Q_SLOTS:
     void thirtyTwoBitWindowsProgram_data();
     void thirtyTwoBitWindowsProgram();
     void windowsProgramBehindLink();
+    void wineOutputKept_data();
+    void wineOutputKept();
     void startedProgramGetsBackWhatLauncherChanged();
 
 private:
@@ -509,6 +512,49 @@ void WinExecTest::windowsProgramBehindLink()
     QVERIFY(lines.size() > 3);
     QCOMPARE(lines.at(1), work);
     QCOMPARE(lines.at(2), QFile::encodeName(QFileInfo(QFile::decodeName(suite + "/drill.exe")).canonicalFilePath()));
+}
+
+void WinExecTest::wineOutputKept_data()
+{
+    QTest::addColumn<bool>("windows");
+    QTest::newRow("through Wine") << true;
+    QTest::newRow("a Linux program") << false;
+}
+
+// What Wine writes to its standard error during a start is kept in a file of
+// this user's alone, without a name, so nothing of it is left behind; a
+// Linux program writes where the caller does.
+void WinExecTest::wineOutputKept()
+{
+    QFETCH(bool, windows);
+    const QByteArray bin = base + "bin", record = base + "record";
+    QVERIFY(::mkdir(bin.constData(), 0755) == 0);
+    const QByteArray says = "#!/bin/sh\necho 'wine: a line of Wine' >&2\n"
+                            "[ -L /proc/$$/fd/2 ] && /bin/readlink /proc/$$/fd/2 >\"$WINEXEC_RECORD\"\n";
+    // A 64-bit program, started by Wine's 64-bit loader in Wine's folder.
+    const QByteArray wineFolder = base + "wine";
+    QVERIFY(::mkdir(wineFolder.constData(), 0755) == 0);
+    QVERIFY(writeFile(bin + "/drill.exe", windows ? windowsHeaders() : says, windows ? 0644 : 0755));
+    QVERIFY(writeFile(wineFolder + "/wine64", says, 0755));
+    qputenv("PATH", bin);
+    qputenv("WINEXEC_RECORD", record);
+    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, wineFolder);
+    QCOMPARE(result.outcome, vcl::StartResult::Started);
+    QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+    QCOMPARE(bool(result.wineOutput), windows);
+    if (!windows)
+        return;
+    QCOMPARE(result.wineOutput->read(), QByteArray("wine: a line of Wine\n"));
+    // Wine's standard error was a file no one else can open: no name in any
+    // folder ("(deleted)" or an unnamed file), readable by this user alone.
+    QFile file(QFile::decodeName(record));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray target = file.readAll().trimmed();
+    QVERIFY2(target.endsWith("(deleted)"), target.constData());
+    struct stat status;
+    QVERIFY(::fstat(result.wineOutput->descriptor(), &status) == 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0600));
+    QCOMPARE(status.st_nlink, nlink_t(0));
 }
 
 // The launcher's start-up ignores the file-size signal, raises its soft

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "winediagnosis.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+
+namespace {
+
+// The text between the first begin after from and the next end; empty when
+// there is none.
+QByteArray between(const QByteArray &line, const QByteArray &begin, const QByteArray &end, qsizetype from = 0)
+{
+    const qsizetype start = line.indexOf(begin, from);
+    if (start < 0)
+        return {};
+    const qsizetype stop = line.indexOf(end, start + begin.size());
+    return stop < 0 ? QByteArray() : line.mid(start + begin.size(), stop - start - begin.size());
+}
+
+QString text(const QByteArray &bytes)
+{
+    return QFile::decodeName(bytes.trimmed());
+}
+
+} // namespace
+
+WineDiagnosis diagnoseWine(const QByteArray &output)
+{
+    WineDiagnosis diagnosis;
+    const QList<QByteArray> lines = output.split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.contains(":err:module:import_dll Library ") && line.contains(" not found")) {
+            const QByteArray library = between(line, "import_dll Library ", " ");
+            // The first library missing is the cause; those that needed it
+            // follow.
+            if (diagnosis.cause == WineDiagnosis::Unknown && !library.isEmpty()) {
+                diagnosis.cause = WineDiagnosis::MissingLibrary;
+                diagnosis.name = text(library);
+            }
+        } else if (line.startsWith("wine: could not load kernel32.dll")) {
+            diagnosis.cause = WineDiagnosis::MissingSystemLibrary;
+            diagnosis.name = QStringLiteral("kernel32.dll");
+        } else if (line.startsWith("wine: '") && line.endsWith("' is not owned by you")) {
+            diagnosis.cause = WineDiagnosis::ForeignFolder;
+            diagnosis.name = text(line.mid(7, line.size() - 7 - 21));
+        }
+        // Wine's notes on setting up its folder are no cause.
+        if (line.startsWith("wine: ") && !line.startsWith("wine: created the configuration directory")
+            && !(line.startsWith("wine: configuration in ") && line.endsWith(" has been updated."))) {
+            diagnosis.wineMessage = text(line);
+        }
+    }
+    return diagnosis;
+}
+
+QString wineFolder()
+{
+    const QByteArray prefix = qgetenv("WINEPREFIX");
+    if (!prefix.isEmpty())
+        return QFile::decodeName(prefix);
+    return QDir::home().filePath(QStringLiteral(".wine"));
+}
