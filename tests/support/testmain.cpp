@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +24,7 @@ namespace {
 
 QtMessageHandler qtTestHandler = nullptr;
 QtMessageHandler outsideHandler = nullptr;
-bool warnedOutside = false;
+std::atomic<bool> warnedOutside = false;
 
 // What the test's surroundings bring, not the code under test: what Qt's
 // offscreen platform says it cannot do (raise a window, grab the keyboard,
