@@ -156,13 +156,24 @@ click_at() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 
+# running_child PID: whether PID is a child of this shell that still runs.
+# Read from /proc, not asked with a signal: the shell collects its children
+# as they end, and a pid it has collected may belong to another process.
+running_child() {
+    local stat state parent
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # After the command's name in brackets: the state, then the parent.
+    read -r state parent _ <<<"${stat##*) }"
+    [ "$state" != Z ] && { [ "$parent" = "$$" ] || [ "$parent" = "$BASHPID" ]; }
+}
+
 # wait_for_exit PID [SECONDS]: waits for a child process of this shell and
 # sets EXIT_CODE to its exit code; returns 1 when it does not end in time.
 # Call it directly, not in $( ): only this shell can collect its child.
 wait_for_exit() {
     local pid=$1 seconds=${2:-10}
     for _ in $(seq $((seconds * 10))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
+        if ! running_child "$pid"; then
             wait "$pid"
             EXIT_CODE=$?
             return 0

@@ -93,7 +93,7 @@ here="$work/class"
 double_click_result 2
 wait_for_starts 1 || fail "a double click on result 2 did not start drill.exe"
 [ "$(od -An -tx1 "$here/1.txt" | tr -d ' \n')" = 340d0a ] || fail "1.txt does not hold 4 CR LF"
-kill -0 "$pid" 2>/dev/null || fail "the test ended after starting a set"
+running_child "$pid" || fail "the test ended after starting a set"
 wait_for_window "Тэст па пунктуацыі" 1 >/dev/null || fail "the test window went away after starting a set"
 
 double_click_result 1
@@ -155,7 +155,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -z "$(other_window)" ] || fail "the error box did not close"
-kill -0 "$pid" 2>/dev/null || fail "the test ended after a failed hand-off"
+running_child "$pid" || fail "the test ended after a failed hand-off"
 rmdir "$here/1.txt"
 double_click_result 3
 wait_for_starts 7 || fail "a double click on result 3 did not start drill.exe after the failed hand-off"
@@ -170,7 +170,7 @@ start "$work/limited" --fsize=1:1
 check_answers
 double_click_result 2
 if ! wait_for_popup "$id" punctest >/dev/null; then
-    kill -0 "$pid" 2>/dev/null || fail "punctest died under a file-size limit"
+    running_child "$pid" || fail "punctest died under a file-size limit"
     fail "no error box under a file-size limit"
 fi
 [ -n "$(other_window)" ] || fail "the error box under a file-size limit is not captioned \"Тэст па пунктуацыі\""

@@ -54,6 +54,6 @@ for round in $(seq "$rounds"); do
         sleep 0.1
     done
     xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 && fail "round $round: the box did not close"
-    kill -0 "$pid" 2>/dev/null || fail "round $round: the launcher ended"
+    running_child "$pid" || fail "round $round: the launcher ended"
 done
 echo "setlaunch fast keyboard picks: every box whole, $rounds rounds: ok"

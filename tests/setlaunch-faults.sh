@@ -45,7 +45,7 @@ close_box() {
         sleep 0.1
     done
     [ "$(boxes)" = 0 ] || fail "the error box did not close"
-    kill -0 "$pid" 2>/dev/null || fail "the launcher ended after its error box"
+    running_child "$pid" || fail "the launcher ended after its error box"
 }
 
 # close_window: Alt+F4 ends the launcher with exit code 0.

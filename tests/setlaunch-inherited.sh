@@ -52,7 +52,7 @@ case_line() { # STATE OUTCOME-SCRIPT BOX(yes|no)
     pick 1
     if [ "$box" = yes ]; then
         wait_for_window "$box_title" 10 >/dev/null || fail "$label: no error box"
-        kill -0 "$pid" 2>/dev/null || fail "$label: the launcher ended"
+        running_child "$pid" || fail "$label: the launcher ended"
         xdotool key --clearmodifiers Return
         for _ in $(seq 100); do
             xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 || break

@@ -98,7 +98,7 @@ read -r _ functions decorations _ < <(xprop -id "$box" _MOTIF_WM_HINTS | sed 's/
 actions=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)
 grep -qE 'MAXIMIZE|RESIZE' <<<"$actions" && fail "the error box can be resized or maximised: $actions"
 shot error-box
-kill -0 "$pid" 2>/dev/null || fail "the launcher ended after a failed hand-off"
+running_child "$pid" || fail "the launcher ended after a failed hand-off"
 [ "$(drill_starts)" = 0 ] || fail "drill.exe started after a failed hand-off"
 # The box's only button takes Enter.
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
@@ -108,7 +108,7 @@ for _ in $(seq 50); do
 done
 xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 && fail "the error box did not close"
 xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || fail "the launcher window is gone after the error"
-kill -0 "$pid" 2>/dev/null || fail "the launcher ended after the error box closed"
+running_child "$pid" || fail "the launcher ended after the error box closed"
 rmdir "$work/fail/1.txt"
 pick 2
 expect_handoff "$work/fail" 320d0a "the retry"
@@ -142,7 +142,7 @@ start "$work/missing"
 xdotool key --clearmodifiers Down
 box=$(wait_for_window "$box_title" 10) || fail "no error box when drill.exe is missing"
 shot missing-box
-kill -0 "$pid" 2>/dev/null || fail "the launcher ended when drill.exe was missing"
+running_child "$pid" || fail "the launcher ended when drill.exe was missing"
 [ "$(od -An -tx1 "$work/missing/1.txt" | tr -d ' \n')" = 310d0a ] || fail "1.txt does not hold 1 CR LF after the failed start"
 cp -p "$work/drill.exe" "$work/bin/drill.exe"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
@@ -150,7 +150,7 @@ for _ in $(seq 50); do
     xdotool search --onlyvisible --name "^${box_title}\$" >/dev/null 2>&1 || break
     sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null || fail "the launcher ended after the box for a missing drill.exe"
+running_child "$pid" || fail "the launcher ended after the box for a missing drill.exe"
 [ "$(drill_starts)" = 0 ] || fail "drill.exe started although it was missing"
 xdotool windowactivate --sync "$id" key --clearmodifiers Down
 expect_handoff "$work/missing" 320d0a "the pick after drill.exe was put back"
@@ -199,7 +199,7 @@ xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 && fail "the w
 : >"$work/records/go"
 box=$(wait_for_window "$box_title" 20) || fail "no error box when drill.exe ended at once with 3"
 shot ended-at-once-box
-kill -0 "$pid" 2>/dev/null || fail "the launcher ended when drill.exe ended at once with 3"
+running_child "$pid" || fail "the launcher ended when drill.exe ended at once with 3"
 [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times before the box"
 id=$(wait_for_window "$title" 5) || fail "the window did not come back with the box"
 read -r x y _ _ < <(client_geometry "$id")

@@ -17,16 +17,22 @@ error box's text is read through the AT-SPI bus:
   - a drill.exe with a window that ends by itself with code 3 a second
     after its window is shown: the launcher ends with 0 once the window is
     shown, and no box comes;
-  - where the machine has Wine's 32-bit part and a 32-bit mingw-w64
-    compiler: a Wine folder left as it is when the 32-bit part came after it
-    (its syswow64 folder empty) gives the box for a Wine folder to set up
-    again, for a 32-bit program.
+  - the working drill.exe in a Wine folder that has lost one of Wine's own
+    libraries (kernel32.dll gone from system32): Wine ends with code 53 as
+    for a 32-bit program in a folder made before Wine's 32-bit part, and the
+    box names the damaged folder, to be set up again.
 
 With "foreign-folder", only this: a Wine folder that belongs to another
 user (root makes one; for anyone else the row cannot run, exit code 77):
 the box names the folder and whose it must be.
 
-    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder]
+With "syswow64", only this, where the machine has Wine's 32-bit part and a
+32-bit mingw-w64 compiler (elsewhere the row cannot run, exit code 77): a
+Wine folder left as it is when the 32-bit part came after it (its syswow64
+folder empty) gives the box for a Wine folder to set up again, for a 32-bit
+program.
+
+    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder|syswow64]
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
 dbus-run-session), wine and the mingw-w64 tools.
@@ -54,6 +60,11 @@ def no_32_bit_files(prefix):
     return ("Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць 32-бітныя бібліятэкі Wine. "
             f"Скажыце настаўніку або тэхніку: папка Wine «{prefix}» створана да ўсталявання 32-бітнай часткі Wine "
             "(wine32), яе трэба стварыць нанова.")
+
+
+def damaged_folder(prefix):
+    return ("Wine не змог запусціць праграму «drill.exe» (код 53): не ўдалося загрузіць бібліятэкі Wine. "
+            f"Скажыце настаўніку або тэхніку: папка Wine «{prefix}» пашкоджана, яе трэба стварыць нанова.")
 
 
 def foreign_folder(prefix, user):
@@ -165,37 +176,61 @@ def failing_pick(process, app, what, expected, at_once=False):
     check(wait_until(lambda: not window_shown("Карэкцыйныя наборы"), 10), f"{what}: the box did not close")
 
 
-def syswow64_row(setlaunch, work):
-    """A Wine folder made before Wine's 32-bit part came: its syswow64 folder
-    is empty, and a 32-bit program fails to load kernel32.dll."""
-    compiler = shutil.which("i686-w64-mingw32-gcc")
-    if not os.access("/usr/lib/wine/wine", os.X_OK) or not compiler:
-        print("skipped the syswow64 row: this machine lacks Wine's 32-bit part (wine32:i386) "
-              "or the 32-bit mingw-w64 compiler")
-        return
-    folder = os.path.join(work, "x86")
-    os.mkdir(folder)
-    subprocess.run([compiler, "-O2", "-s", "-o", "drill.exe", os.path.join(HERE, "windows-drill.c")],
-                   cwd=folder, check=True)
-    os.chmod(os.path.join(folder, "drill.exe"), 0o644)
-    syswow64 = os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "syswow64")
-    subprocess.run(["wineserver", "-k"], check=False)
-    subprocess.run(["wineserver", "-w"], check=False, timeout=120)
-    subprocess.run(["wineserver", "-p"], check=True)
-    for entry in os.listdir(syswow64):
-        path = os.path.join(syswow64, entry)
+def emptied(folder):
+    """Removes everything in a folder."""
+    for entry in os.listdir(folder):
+        path = os.path.join(folder, entry)
         if os.path.isdir(path) and not os.path.islink(path):
             shutil.rmtree(path)
         else:
             os.remove(path)
-    bin_folder = os.path.join(work, "bin")
-    os.remove(os.path.join(bin_folder, "drill.exe"))
-    shutil.copy(os.path.join(folder, "drill.exe"), os.path.join(bin_folder, "drill.exe"))
-    classroom = os.path.join(work, "class32")
+
+
+def broken_folder_row(setlaunch, work, program, damage, what, expected):
+    """The program as drill.exe on PATH, the Wine folder damaged as a school's
+    may be, and a pick in a new launcher: the box for code 53."""
+    drill = os.path.join(work, "bin", "drill.exe")
+    if os.path.lexists(drill):
+        os.remove(drill)
+    shutil.copy(program, drill)
+    os.chmod(drill, 0o644)
+    # Wine's server and every program of this Wine folder end before its
+    # files are taken away; the server is then kept running again.
+    subprocess.run(["wineserver", "-k"], check=False)
+    subprocess.run(["wineserver", "-w"], check=False, timeout=120)
+    damage(os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows"))
+    subprocess.run(["wineserver", "-p"], check=True)
+    classroom = os.path.join(work, "class-" + what.replace(" ", "-"))
     os.mkdir(classroom)
-    with launcher(setlaunch, classroom, "syswow64") as (process, app):
+    with launcher(setlaunch, classroom, what) as (process, app):
         if app is not None:
-            failing_pick(process, app, "syswow64", no_32_bit_files(os.environ["WINEPREFIX"]))
+            failing_pick(process, app, what, expected)
+
+
+def lacks_32_bit_part():
+    """What this machine lacks for a 32-bit Windows program, or None."""
+    missing = []
+    if not os.access("/usr/lib/wine/wine", os.X_OK):
+        missing.append("Wine's 32-bit part (wine32:i386)")
+    if not shutil.which("i686-w64-mingw32-gcc"):
+        missing.append("the 32-bit mingw-w64 compiler (i686-w64-mingw32-gcc)")
+    return " and ".join(missing) or None
+
+
+def syswow64_row(setlaunch, work):
+    """A Wine folder made before Wine's 32-bit part came: its syswow64 folder
+    is empty, and a 32-bit program fails to load kernel32.dll."""
+    # The technician's step: Wine sets up its folder beforehand.
+    subprocess.run(["wineboot", "-i"], check=True, timeout=600, capture_output=True)
+    bin_folder, folder = os.path.join(work, "bin"), os.path.join(work, "x86")
+    os.mkdir(bin_folder)
+    os.mkdir(folder)
+    os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
+    subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-s", "-o", "drill.exe", os.path.join(HERE, "windows-drill.c")],
+                   cwd=folder, check=True)
+    broken_folder_row(setlaunch, work, os.path.join(folder, "drill.exe"),
+                      lambda windows: emptied(os.path.join(windows, "syswow64")), "syswow64",
+                      no_32_bit_files(os.environ["WINEPREFIX"]))
 
 
 def foreign_folder_row(setlaunch, work):
@@ -221,6 +256,9 @@ def main():
     if row == "foreign-folder" and os.geteuid() != 0:
         print("cannot run: only root can give a Wine folder to another user here")
         return 77
+    if row == "syswow64" and lacks_32_bit_part():
+        print(f"cannot run: a Wine folder without its 32-bit libraries needs {lacks_32_bit_part()}")
+        return 77
     with tempfile.TemporaryDirectory() as work:
         # A Wine folder of the test's own, without the offers to install Mono
         # and Gecko that a new one would open. Wine's diagnostics stay as
@@ -230,6 +268,8 @@ def main():
         try:
             if row == "foreign-folder":
                 foreign_folder_row(setlaunch, work)
+            elif row == "syswow64":
+                syswow64_row(setlaunch, work)
             else:
                 run(setlaunch, work)
         finally:
@@ -284,7 +324,9 @@ def run(setlaunch, work):
         # Started once, in the working folder, and found its suite's file.
         check(logged == b"3\r\nsuite data\r\n", f"drill.log holds {logged!r}")
     window_row(setlaunch, work)
-    syswow64_row(setlaunch, work)
+    broken_folder_row(setlaunch, work, os.path.join(suite, "drill.exe"),
+                      lambda windows: os.remove(os.path.join(windows, "system32", "kernel32.dll")),
+                      "kernel32.dll gone", damaged_folder(os.environ["WINEPREFIX"]))
 
 
 def window_row(setlaunch, work):

@@ -116,7 +116,7 @@ start_keyed_display() {
     keyed_pid=$!
     for _ in $(seq 200); do
         [ -s "$work/keyed-display" ] && break
-        kill -0 "$keyed_pid" 2>/dev/null || break
+        running_child "$keyed_pid" || break
         sleep 0.05
     done
     [ -s "$work/keyed-display" ] || { why="Xvfb -auth did not start: $(cat "$work/keyed-xvfb.log")"; return 1; }
@@ -156,7 +156,7 @@ id=
 for _ in $(seq 200); do
     id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
     [ -n "$id" ] && break
-    kill -0 "$pid" 2>/dev/null || break
+    running_child "$pid" || break
     sleep 0.1
 done
 if [ -z "$id" ]; then

@@ -11,6 +11,9 @@
 #            reads them
 #   package  the installed files, the manual pages and the Debian package,
 #            with their checkers
+#   sanitize the in-process tests once more, built with AddressSanitizer and
+#            UndefinedBehaviorSanitizer in a build folder of their own
+#            (sanitize/ in this one), where any finding fails the test
 #
 # `ctest -L unit` runs the quick ones. A kind whose programs are missing is
 # named at configure time with what is missing; its tests are registered but
@@ -19,6 +22,37 @@
 # naming what is missing, elsewhere it is skipped.
 
 set(TEST_KIND_unit_MISSING)
+
+# The sanitize kind's build folder configures this project once more with
+# SANITIZE_BUILD on: there the in-process tests are built with the
+# sanitizers, and run from this folder's test run.
+option(SANITIZE_BUILD "Build with the sanitizers, as the sanitize kind's own build folder" OFF)
+set(SANITIZE_BINARY_DIR ${CMAKE_BINARY_DIR}/sanitize)
+set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# A finding ends the test with a report; the leaks that Qt, fontconfig and
+# the D-Bus library keep until the end are theirs, not the project's.
+set(SANITIZE_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+if(SANITIZE_BUILD)
+    add_compile_options(${SANITIZE_FLAGS})
+    add_link_options(${SANITIZE_FLAGS})
+else()
+    # Whether the compiler builds with both sanitizers, and what it builds
+    # runs.
+    include(CheckCXXSourceRuns)
+    set(CMAKE_REQUIRED_FLAGS ${SANITIZE_FLAGS})
+    list(JOIN CMAKE_REQUIRED_FLAGS " " CMAKE_REQUIRED_FLAGS)
+    set(CMAKE_REQUIRED_LINK_OPTIONS ${SANITIZE_FLAGS})
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_runs("#include <vector>\nint main() { std::vector<int> v(2); return v[1]; }" SANITIZERS_RUN)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    unset(CMAKE_REQUIRED_QUIET)
+    if(NOT SANITIZERS_RUN)
+        set(TEST_KIND_sanitize_MISSING "a compiler and run-time libraries for -fsanitize=address,undefined")
+    endif()
+endif()
 
 # find_test_programs(MISSING PROGRAM...): finds programs that tests need,
 # each into the cache variable NAME_EXECUTABLE (dbus-run-session into
@@ -75,7 +109,7 @@ endif()
 test_kind_needs(package dpkg-deb file desktop-file-validate appstreamcli lintian man lexgrog)
 
 set(runnable unit)
-foreach(kind window a11y package)
+foreach(kind window a11y package sanitize)
     if(TEST_KIND_${kind}_MISSING)
         list(JOIN TEST_KIND_${kind}_MISSING ", " missing)
         message(WARNING "The ${kind} tests cannot run here: not found: ${missing}. "
@@ -113,12 +147,12 @@ endfunction()
 function(set_test_kind kind)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS")
     set(tests ${arg_UNPARSED_ARGUMENTS})
-    if(NOT kind MATCHES "^(unit|window|a11y|package)$")
+    if(NOT kind MATCHES "^(unit|window|a11y|package|sanitize)$")
         message(FATAL_ERROR "unknown test kind ${kind}")
     endif()
     set_tests_properties(${tests} PROPERTIES LABELS ${kind})
     set_property(GLOBAL APPEND PROPERTY TESTS_WITH_KIND ${tests})
-    if(NOT kind STREQUAL "unit")
+    if(NOT kind MATCHES "^(unit|sanitize)$")
         set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${TEST_TOOL_ENVIRONMENT})
     endif()
     find_test_programs(missing ${arg_NEEDS})
@@ -141,12 +175,53 @@ endfunction()
 
 # add_unit_test(NAME TARGET): runs a Qt Test executable on Qt's offscreen
 # platform, and as NAME.reversed once more with its test functions in reverse
-# order: each function passes whatever ran before it.
+# order: each function passes whatever ran before it. NAME.sanitize runs it
+# as built in the sanitize kind's build folder (add_sanitize_build).
 function(add_unit_test name target)
     add_test(NAME ${name} COMMAND ${target})
     add_test(NAME ${name}.reversed COMMAND ${PROJECT_SOURCE_DIR}/tests/reversed.sh $<TARGET_FILE:${target}>)
     set_tests_properties(${name} ${name}.reversed PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     set_test_kind(unit ${name} ${name}.reversed)
+    if(NOT SANITIZE_BUILD)
+        file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+        add_test(NAME ${name}.sanitize COMMAND ${SANITIZE_BINARY_DIR}/${folder}/$<TARGET_FILE_NAME:${target}>)
+        set_tests_properties(${name}.sanitize PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${SANITIZE_ENVIRONMENT}" FIXTURES_REQUIRED sanitize-build)
+        set_test_kind(sanitize ${name}.sanitize)
+        set_property(GLOBAL APPEND PROPERTY SANITIZE_TARGETS ${target})
+    endif()
+endfunction()
+
+# add_sanitize_build(): after every add_unit_test, the target sanitized-tests
+# (not built by default; ./dev test builds it) configures the sanitize kind's
+# build folder and builds the in-process tests there, and the test
+# sanitize.build, which the sanitize tests need first, brings it up to date.
+function(add_sanitize_build)
+    if(SANITIZE_BUILD)
+        return()
+    endif()
+    get_property(targets GLOBAL PROPERTY SANITIZE_TARGETS)
+    set(settings -DSANITIZE_BUILD=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+    foreach(setting Qt6_DIR CMAKE_PREFIX_PATH)
+        if(${setting})
+            list(APPEND settings "-D${setting}=${${setting}}")
+        endif()
+    endforeach()
+    if(TEST_KIND_sanitize_MISSING)
+        add_custom_target(sanitized-tests
+            COMMAND ${CMAKE_COMMAND} -E echo "No sanitize build: not found: ${TEST_KIND_sanitize_MISSING}.")
+    else()
+        cmake_host_system_information(RESULT cpus QUERY NUMBER_OF_LOGICAL_CORES)
+        add_custom_target(sanitized-tests
+            COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${SANITIZE_BINARY_DIR} -G ${CMAKE_GENERATOR}
+                --log-level=ERROR ${settings}
+            COMMAND ${CMAKE_COMMAND} --build ${SANITIZE_BINARY_DIR} --parallel ${cpus} --target ${targets}
+            USES_TERMINAL VERBATIM
+            COMMENT "The in-process tests with the sanitizers, in ${SANITIZE_BINARY_DIR}")
+    endif()
+    add_test(NAME sanitize.build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target sanitized-tests)
+    set_tests_properties(sanitize.build PROPERTIES FIXTURES_SETUP sanitize-build)
+    set_test_kind(sanitize sanitize.build)
 endfunction()
 
 # add_window_test(NAME TARGET): runs a Qt Test executable of a window on Qt's

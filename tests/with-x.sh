@@ -14,6 +14,7 @@
 # them; default: from PATH). The command finds the window manager's process
 # id in WITH_X_WM_PID.
 set -uo pipefail
+. "$(dirname "$0")/lib.sh"
 
 work=$(mktemp -d)
 # A private runtime folder, as a desktop session has.
@@ -25,7 +26,7 @@ wm_bus_pid=
 cleanup() {
     local pids=() pid
     for pid in "$wm_pid" "$wm_bus_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && pids+=("$pid")
+        [ -n "$pid" ] && running_child "$pid" && pids+=("$pid")
     done
     if [ ${#pids[@]} -gt 0 ]; then
         kill "${pids[@]}" 2>/dev/null
@@ -34,12 +35,14 @@ cleanup() {
         for _ in $(seq 50); do
             local running=
             for pid in "${pids[@]}"; do
-                kill -0 "$pid" 2>/dev/null && running=yes
+                running_child "$pid" && running=yes
             done
             [ -n "$running" ] || break
             sleep 0.1
         done
-        kill -KILL "${pids[@]}" 2>/dev/null
+        for pid in "${pids[@]}"; do
+            running_child "$pid" && kill -KILL "$pid" 2>/dev/null
+        done
     fi
     wait 2>/dev/null
     rm -rf "$work"
@@ -51,7 +54,7 @@ trap cleanup EXIT
 xvfb_pid=$!
 for _ in $(seq 200); do
     [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
+    running_child "$xvfb_pid" || break
     sleep 0.05
 done
 if [ ! -s "$work/display" ]; then

@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <iterator>
 #include <memory>
 
@@ -75,6 +75,26 @@ public:
 private:
     StartLog &m_log;
 };
+
+// A stand-in drill.exe that runs until the file beside it named
+// drill.exe.go appears, or it is gone itself with its test's folder (30 s at
+// most), so that no test needs to signal it.
+const QByteArray untilGo =
+    "i=0; while [ ! -e \"$0.go\" ] && [ -e \"$0\" ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done";
+
+// Whether pid is a child of this process not collected yet (running, or
+// ended and a zombie). Read from /proc, so that no signal goes to a pid that
+// may belong to another process by now.
+bool uncollectedChild(pid_t pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // After the command's name in brackets: the state, then the parent.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 && fields.at(1).toLongLong() == ::getpid();
+}
 
 // How the learner activates a result.
 enum class Activation {
@@ -713,10 +733,15 @@ void Form1Test::enterHeldThroughChecking()
         QApplication::sendEvent(QApplication::focusWidget(), &press);
     };
     enter(false);
-    while (!control<QGroupBox>(u"GroupBox2"_s)->isVisible()) {
-        enter(true);
-        QTest::qWait(20);
-    }
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if (control<QGroupBox>(u"GroupBox2"_s)->isVisible())
+                return true;
+            enter(true);
+            return false;
+        },
+        5000);
+    QVERIFY2(shown, "the results did not show within 5 s of Enter held on «Праверыць!»");
     QCOMPARE(QApplication::focusWidget(), ruleMemo(1));
     for (int repeat = 0; repeat < 5; ++repeat)
         enter(true);
@@ -784,7 +809,7 @@ void Form1Test::watchedStart_data()
     QTest::newRow("ends at once with 3") << QByteArray("exit 3") << u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s;
     QTest::newRow("killed at once") << QByteArray("kill -KILL $$") << u"Праграма «drill.exe» спынілася адразу пасля запуску (сігнал 9)"_s;
     QTest::newRow("ends at once with 0") << QByteArray("exit 0") << QString();
-    QTest::newRow("keeps running") << QByteArray("exec sleep 60") << QString();
+    QTest::newRow("keeps running") << untilGo << QString();
 }
 
 void Form1Test::watchedStart()
@@ -799,25 +824,32 @@ void Form1Test::watchedStart()
     QVERIFY(drill.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
-    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), ExerciseProgram(std::chrono::milliseconds(300))));
+    constexpr auto watchTime = std::chrono::milliseconds(300);
+    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), ExerciseProgram(watchTime)));
     check();
 
+    // Past this the watch time is over, with room for a timer's slack.
+    const QDeadlineTimer watchOver(watchTime + std::chrono::milliseconds(250));
     activate(Activation::DoubleClick, 2);
     qputenv("PATH", path);
     QVERIFY(form->isVisible());
     QFile pidFile(drill.fileName() + u".pid"_s);
-    QTRY_VERIFY(pidFile.exists() && pidFile.size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(pidFile.exists() && pidFile.size() > 0, 10000);
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
     QVERIFY(pid > 0);
-    // The watch decides: the box for a start that did not take, none else.
-    QVERIFY(QTest::qWaitFor([&] { return form->findChildren<vcl::StartWatch *>().isEmpty(); }, 5000));
+    // The watch decides: the box for a start that did not take, none else;
+    // once the watch time is over, still that alone.
+    QVERIFY2(QTest::qWaitFor([&] { return form->findChildren<vcl::StartWatch *>().isEmpty(); }, 5000),
+             "the start was still watched after 5 s");
+    QTest::qWait(int(std::max<qint64>(watchOver.remainingTime(), 0)));
     QCOMPARE(support::application()->takeErrorTexts(), text.isEmpty() ? QStringList() : QStringList{text});
     QVERIFY(form->isVisible());
     QCOMPARE(starts, StartLog{});
-    ::kill(pid, SIGKILL);
-    // Collected once it has ended: no zombie is left while the test runs.
-    QTRY_VERIFY(::kill(pid, 0) != 0);
+    // Told to end, the stand-in is collected: no zombie is left while the
+    // test runs.
+    QVERIFY(QFile(drill.fileName() + u".go"_s).open(QIODevice::WriteOnly));
+    QTRY_VERIFY2_WITH_TIMEOUT(!uncollectedChild(pid), "the stand-in was not collected within 10 s", 10000);
 
     // The test stays for the next set.
     form->setExerciseStart(std::make_unique<StartRecorder>(starts));
@@ -848,19 +880,14 @@ void Form1Test::oneStartAtATime()
     // has looked.
     QFile drill(bin.filePath(u"drill.exe"_s));
     QVERIFY(drill.open(QIODevice::WriteOnly));
-    drill.write("#!/bin/sh\n/bin/cat 1.txt >\"$0.$$.part\" && /bin/mv \"$0.$$.part\" \"$0.$$.start\"\n"
-                "exec /bin/sleep 60\n");
+    drill.write("#!/bin/sh\n/bin/cat 1.txt >\"$0.$$.part\" && /bin/mv \"$0.$$.part\" \"$0.$$.start\"\n" + untilGo + '\n');
     drill.close();
     QVERIFY(drill.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const auto started = [&bin] { return QDir(bin.path()).entryList({u"drill.exe.*.start"_s}, QDir::Files); };
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
-    QList<pid_t> pids;
-    const auto endStandIns = qScopeGuard([&] {
-        for (pid_t pid : std::as_const(pids))
-            ::kill(pid, SIGKILL);
-    });
+    const auto endStandIns = qScopeGuard([&] { QFile(drill.fileName() + u".go"_s).open(QIODevice::WriteOnly); });
     form->setExerciseStart(
         std::make_unique<BackgroundExerciseStart>(form.get(), ExerciseProgram(std::chrono::milliseconds(1500))));
     QTest::mouseClick(answerBox(1), Qt::LeftButton);
@@ -873,7 +900,6 @@ void Form1Test::oneStartAtATime()
         QCOMPARE(ruleMemo(item)->viewport()->cursor().shape(), Qt::BusyCursor);
     QTRY_COMPARE_WITH_TIMEOUT(started().size(), 1, 10000);
     const QString first = started().constFirst();
-    pids << pid_t(first.section(u'.', 2, 2).toInt());
     QFile record(bin.filePath(first));
     QVERIFY(record.open(QIODevice::ReadOnly));
     QCOMPARE(record.readAll(), QByteArray("4\r\n"));
@@ -887,10 +913,6 @@ void Form1Test::oneStartAtATime()
     QCOMPARE(started().size(), 1);
     activate(second, secondItem);
     QTRY_COMPARE_WITH_TIMEOUT(started().size(), 2, 10000);
-    for (const QString &name : started()) {
-        if (name != first)
-            pids << pid_t(name.section(u'.', 2, 2).toInt());
-    }
     QCOMPARE(handofftest::handOffFile(), QByteArray::number(correctionSets[secondItem - 1]) + "\r\n");
 }
 

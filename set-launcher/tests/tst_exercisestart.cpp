@@ -102,10 +102,12 @@ QString userName()
 }
 
 // Runs until the test puts "go" into the records folder (or the folder is
-// gone with a test that failed), then ends with the code.
+// gone with a test that failed, or 30 s have passed), then ends with the
+// code.
 QByteArray untilGo(int code)
 {
-    return "while [ ! -e \"$DRILL_RECORDS/go\" ] && [ -d \"$DRILL_RECORDS\" ]; do /bin/sleep 0.05; done; exit "
+    return "i=0; while [ ! -e \"$DRILL_RECORDS/go\" ] && [ -d \"$DRILL_RECORDS\" ] && [ $i -lt 600 ]; do "
+           "/bin/sleep 0.05; i=$((i+1)); done; exit "
         + QByteArray::number(code);
 }
 

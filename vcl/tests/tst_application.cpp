@@ -212,6 +212,8 @@ void ApplicationTest::escapedErrorEndsProgramCleanly()
 // again afterwards.
 void ApplicationTest::errorBoxHasDescriptorsAtTheLimit()
 {
+    if (support::sanitized)
+        QSKIP("the sanitizers' checks need descriptors of their own");
     rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowestFree = ::dup(0);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/codepage.h>
 
+#include <support/testmain.h>
+
 #include <QStringDecoder>
 #include <QTest>
 
@@ -55,6 +57,6 @@ void CodePageTest::everyByteRoundTrips()
     }
 }
 
-QTEST_GUILESS_MAIN(CodePageTest)
+SUPPORT_GUILESS_TEST_MAIN(CodePageTest)
 
 #include "tst_codepage.moc"

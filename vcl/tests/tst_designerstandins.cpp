@@ -11,6 +11,8 @@
 
 #include "declared.h"
 
+#include <support/testmain.h>
+
 #include <QMap>
 #include <QProcess>
 #include <QTest>
@@ -63,6 +65,6 @@ void DesignerStandInsTest::sameInterface()
     QCOMPARE(standIns.value(name).join(u'\n'), declaredInterface(*layer).join(u'\n'));
 }
 
-QTEST_GUILESS_MAIN(DesignerStandInsTest)
+SUPPORT_GUILESS_TEST_MAIN(DesignerStandInsTest)
 
 #include "tst_designerstandins.moc"

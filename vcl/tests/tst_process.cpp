@@ -2,6 +2,8 @@
 #include <vcl/process.h>
 #include "childprocess.h"
 
+#include <support/testmain.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,7 +63,7 @@ void ProcessTest::writeOverFileSizeLimitFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("1.txt")));
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         if (!vcl::prepareProcess() || !setLimit(RLIMIT_FSIZE, 1, 1))
             return childSetupFailed;
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -69,32 +71,32 @@ void ProcessTest::writeOverFileSizeLimitFails()
             return 1;
         return ::write(fd, "\r\n", 2) < 0 && errno == EFBIG ? 0 : 2;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 void ProcessTest::softDescriptorLimitRaised()
 {
-    const int result = inChild([] {
+    const ChildResult result = inChild([] {
         if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess())
             return childSetupFailed;
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
         return limit.rlim_cur == 300 ? 0 : 1;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 // Too tight a hard limit: the program is told to end before it starts the
 // windowing system.
 void ProcessTest::tooFewDescriptorsRefused()
 {
-    const int result = inChild([] {
+    const ChildResult result = inChild([] {
         const rlim_t tight = rlim_t(lowestFreeDescriptor() + vcl::descriptorsNeeded - 1);
         if (!setLimit(RLIMIT_NOFILE, tight, tight))
             return childSetupFailed;
         return vcl::prepareProcess() ? 1 : 0;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 // The reserve holds low descriptor numbers: released, it makes room under
@@ -102,7 +104,7 @@ void ProcessTest::tooFewDescriptorsRefused()
 // descriptors.
 void ProcessTest::reserveFreedForErrorBox()
 {
-    const int result = inChild([] {
+    const ChildResult result = inChild([] {
         if (!vcl::prepareProcess())
             return childSetupFailed;
         const int afterReserve = lowestFreeDescriptor();
@@ -118,7 +120,7 @@ void ProcessTest::reserveFreedForErrorBox()
             ++opened;
         return opened == vcl::descriptorReserve ? 0 : 2;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 // Qt's X11 plugin is told to draw without shared-memory images; a value the
@@ -136,7 +138,7 @@ void ProcessTest::noSharedMemoryImages()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         if (before.isNull() ? ::unsetenv("QT_XCB_NO_MITSHM") != 0 : ::setenv("QT_XCB_NO_MITSHM", before, 1) != 0)
             return childSetupFailed;
         if (!vcl::prepareProcess())
@@ -144,7 +146,7 @@ void ProcessTest::noSharedMemoryImages()
         const char *value = std::getenv("QT_XCB_NO_MITSHM");
         return value && after == value ? 0 : 1;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
 // Address space this process maps now, in bytes.
@@ -177,7 +179,7 @@ void ProcessTest::addressSpaceLimit()
 {
     QFETCH(qint64, roomMiB);
     QFETCH(bool, suffices);
-    const int result = inChild([roomMiB] {
+    const ChildResult result = inChild([roomMiB] {
         if (roomMiB >= 0) {
             const rlim_t limit = mappedNow() + (rlim_t(roomMiB) << 20);
             if (mappedNow() == 0 || !setLimit(RLIMIT_AS, limit, limit))
@@ -185,7 +187,7 @@ void ProcessTest::addressSpaceLimit()
         }
         return vcl::addressSpaceSuffices() ? 1 : 0;
     });
-    QCOMPARE(result, suffices ? 1 : 0);
+    CHILD_COMPARE(result, suffices ? 1 : 0);
 }
 
 // Under a limit of processes and threads that leaves room for fewer than
@@ -212,15 +214,16 @@ void ProcessTest::threadLimit()
     // signalled.
     uid_t idle = 64000;
     for (; idle < 65000; ++idle) {
-        const int others = inChild([idle] {
+        const ChildResult others = inChild([idle] {
             if (::setresuid(idle, idle, idle) != 0)
                 return 2;
             return ::kill(-1, 0) == 0 ? 1 : 0;
         });
-        if (others == 0)
+        QVERIFY2(others.code, others.failure.constData());
+        if (*others.code == 0)
             break;
     }
-    const int result = inChild([room, idle] {
+    const ChildResult result = inChild([room, idle] {
         if (room >= 0) {
             if (::setresgid(idle, idle, idle) != 0 || ::setresuid(idle, idle, idle) != 0)
                 return childSetupFailed;
@@ -233,7 +236,7 @@ void ProcessTest::threadLimit()
             return 3;
         return canStart ? 1 : 0;
     });
-    QCOMPARE(result, canStart ? 1 : 0);
+    CHILD_COMPARE(result, canStart ? 1 : 0);
 }
 
 // Without a session bus in the environment, D-Bus is sent to where a user
@@ -257,7 +260,7 @@ void ProcessTest::sessionBus()
     QFETCH(QByteArray, used);
     QFETCH(bool, dropForChild);
     const bool unset = QTest::currentDataTag() == QByteArrayLiteral("none");
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         ::setenv("XDG_RUNTIME_DIR", "/run/user/test", 1);
         if (unset)
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -269,9 +272,9 @@ void ProcessTest::sessionBus()
             return 1;
         return vcl::childDefaults().dropSessionBusAddress == dropForChild ? 0 : 2;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
-QTEST_GUILESS_MAIN(ProcessTest)
+SUPPORT_GUILESS_TEST_MAIN(ProcessTest)
 
 #include "tst_process.moc"

@@ -2,6 +2,9 @@
 #include <vcl/startwatch.h>
 #include <vcl/windowwatch.h>
 
+#include <support/testmain.h>
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <spawn.h>
@@ -41,6 +45,11 @@ pid_t startShell(const QByteArray &script, const QByteArray &go)
     posix_spawnattr_destroy(&attributes);
     return error == 0 ? pid : 0;
 }
+
+// Waits for $GO as long as its folder $DIR is there, 30 s at most: a shell that
+// a failed test leaves behind ends on its own.
+const QByteArray waitForGo =
+    "i=0; while [ ! -e \"$GO\" ] && [ -d \"$DIR\" ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done; ";
 
 // The test's stand-in for the X display: a process shows a window while
 // "window.<pid>" lies in the folder; nothing can be seen when seeing is off,
@@ -125,7 +134,6 @@ void StartWatchTest::outcomes_data()
     QTest::addColumn<vcl::StartWatch::Outcome>("outcome");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("taken");
-    const QByteArray waitForGo = "while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done; ";
     QTest::newRow("ends at once with 0") << QByteArray("exit 0") << vcl::StartWatch::Outcome::Exited << 0 << true;
     QTest::newRow("ends at once with 53") << QByteArray("exit 53") << vcl::StartWatch::Outcome::Exited << 53 << false;
     QTest::newRow("killed by a signal") << QByteArray("kill -KILL $$") << vcl::StartWatch::Outcome::Killed << 9 << false;
@@ -142,7 +150,10 @@ void StartWatchTest::outcomes()
     QFETCH(bool, taken);
     const pid_t pid = startShell(script, QFile::encodeName(go));
     QVERIFY(pid > 0);
-    vcl::StartWatch watch(pid, 1500ms);
+    constexpr auto watchTime = 1500ms;
+    // Past this the watch time is over, with room for a timer's slack.
+    const QDeadlineTimer watchOver(watchTime + 250ms);
+    vcl::StartWatch watch(pid, watchTime);
     QSignalSpy decided(&watch, &vcl::StartWatch::decided);
     QVERIFY(!watch.isDecided());
     QVERIFY(decided.wait(10000));
@@ -150,11 +161,13 @@ void StartWatchTest::outcomes()
     QCOMPARE(outcome == vcl::StartWatch::Outcome::Killed ? watch.signalNumber() : watch.exitCode(), code);
     QCOMPARE(watch.taken(), taken);
 
-    // Whenever it ends, the program is collected, and decided() said its
-    // word once.
+    // Whenever it ends, the program is collected; once the watch time is
+    // over too, decided() has still said its word once, and the outcome
+    // stands.
     QVERIFY(touch(go));
     QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 10000);
     QVERIFY(gone(pid));
+    QVERIFY2(!decided.wait(int(std::max<qint64>(watchOver.remainingTime(), 0))), "decided() again");
     QCOMPARE(watch.outcome(), outcome);
     QCOMPARE(decided.size(), 1);
 }
@@ -172,7 +185,6 @@ void StartWatchTest::windowRules_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<bool>("byWindow");
-    const QByteArray waitForGo = "while [ ! -e \"$GO\" ] && [ -d \"$DIR\" ]; do /bin/sleep 0.05; done; ";
     const QByteArray show = ": >\"$DIR/window.$$\"; ";
     // Wine's set-up: a process named as Wine's, in the session, with a
     // window, for the seconds given.
@@ -245,7 +257,9 @@ void StartWatchTest::windowRules()
 // collected when it ends.
 void StartWatchTest::noProcessDescriptorLeft()
 {
-    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done; exit 3", QFile::encodeName(go));
+    if (support::sanitized)
+        QSKIP("the sanitizers' checks need descriptors of their own");
+    const pid_t pid = startShell(waitForGo + "exit 3", QFile::encodeName(go));
     QVERIFY(pid > 0);
     rlimit limit{};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
@@ -265,13 +279,15 @@ void StartWatchTest::noProcessDescriptorLeft()
     QVERIFY(touch(go));
     QTRY_VERIFY_WITH_TIMEOUT(watch->collected(), 10000);
     QVERIFY(gone(pid));
+    QCOMPARE(watch->outcome(), vcl::StartWatch::Outcome::Taken);
+    QCOMPARE(decided.size(), 1);
 }
 
 // A program that stays open may delete the watch while the started program
 // runs on: it is collected all the same when it ends.
 void StartWatchTest::deletedWhileRunning()
 {
-    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done", QFile::encodeName(go));
+    const pid_t pid = startShell(waitForGo, QFile::encodeName(go));
     QVERIFY(pid > 0);
     auto watch = std::make_unique<vcl::StartWatch>(pid, 100ms);
     QSignalSpy decided(watch.get(), &vcl::StartWatch::decided);
@@ -316,7 +332,7 @@ void StartWatchTest::collectedElsewhere()
 // passed, never a little before it.
 void StartWatchTest::watchLastsItsWholeTime()
 {
-    const pid_t pid = startShell("while [ ! -e \"$GO\" ] && [ -d \"${GO%/*}\" ]; do /bin/sleep 0.05; done",
+    const pid_t pid = startShell(waitForGo,
                                  QFile::encodeName(go));
     QVERIFY(pid > 0);
     QElapsedTimer elapsed;
@@ -330,6 +346,6 @@ void StartWatchTest::watchLastsItsWholeTime()
     QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 10000);
 }
 
-QTEST_GUILESS_MAIN(StartWatchTest)
+SUPPORT_GUILESS_TEST_MAIN(StartWatchTest)
 
 #include "tst_startwatch.moc"

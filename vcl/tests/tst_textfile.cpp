@@ -3,19 +3,22 @@
 #include <vcl/textfile.h>
 #include "childprocess.h"
 
+#include <support/testmain.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -77,8 +80,7 @@ public:
         int release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0)
             qFatal("pipe");
-        m_pid = ::fork();
-        if (m_pid == 0) {
+        m_pid = startChild([&] {
             ::close(ready[0]);
             ::close(release[1]);
             const bool reader = kind == SharedFlock || kind == ReadLease;
@@ -101,26 +103,37 @@ public:
             (void)!::write(ready[1], &state, 1);
             char dummy;
             (void)!::read(release[0], &dummy, 1);
-            ::_exit(0);
-        }
+            return 0;
+        });
+        if (m_pid < 0)
+            m_problem = QByteArray("the lock holder could not be started: ") + std::strerror(errno);
         ::close(ready[1]);
         ::close(release[0]);
         m_release = release[1];
+        // The holder says within 10 s whether it holds the lock.
+        pollfd said{ready[0], POLLIN, 0};
         char state = 0;
-        m_locked = ::read(ready[0], &state, 1) == 1 && state == 'L';
+        if (m_pid > 0 && ::poll(&said, 1, 10'000) == 1 && ::read(ready[0], &state, 1) == 1)
+            m_locked = state == 'L';
+        if (m_pid > 0 && !m_locked)
+            m_problem = state ? "the lock holder could not lock the file" : "the lock holder said nothing within 10 s";
         ::close(ready[0]);
     }
     ~LockHolder()
     {
         ::close(m_release);
-        ::waitpid(m_pid, nullptr, 0);
+        if (m_pid > 0)
+            collectChild(m_pid);
     }
     bool locked() const { return m_locked; }
+    // Why it holds no lock.
+    const char *problem() const { return m_problem.constData(); }
 
 private:
     pid_t m_pid = -1;
     int m_release = -1;
     bool m_locked = false;
+    QByteArray m_problem;
 };
 
 // What stands at the hand-off file's name, or on its way.
@@ -303,14 +316,15 @@ void TextFileTest::unwritableFolderForUnprivilegedUser()
     const QString folder = path(u"sets"_s);
     QVERIFY(QDir(dir->path()).mkdir(u"sets"_s));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), writable ? 0777 : 0555), 0);
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         if (!dropPrivileges())
             return childCannotDropPrivileges;
         return writeLine(folder + u"/1.txt"_s);
     });
-    if (result == childCannotDropPrivileges)
+    QVERIFY2(result.code, result.failure.constData());
+    if (*result.code == childCannotDropPrivileges)
         QSKIP("cannot become an unprivileged user here");
-    QCOMPARE(result, code);
+    CHILD_COMPARE(result, code);
     QCOMPARE(QFile::exists(folder + u"/1.txt"_s), writable);
 }
 
@@ -333,7 +347,7 @@ void TextFileTest::lockHeldByAnotherProcess()
     writeFile(file, "7\r\n");
     {
         const LockHolder holder(file, kind);
-        QVERIFY(holder.locked());
+        QVERIFY2(holder.locked(), holder.problem());
         QCOMPARE(writeLine(file, "2"), 32);
         QCOMPARE(contentOf(file), QByteArray("7\r\n"));
     }
@@ -359,7 +373,7 @@ void TextFileTest::resourceLimits()
     QFETCH(int, code);
     const QString file = path(u"1.txt"_s);
     writeFile(file, "7\r\n");
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         if (resource == RLIMIT_FSIZE) {
@@ -375,7 +389,7 @@ void TextFileTest::resourceLimits()
             return 254;
         return writeLine(file);
     });
-    QCOMPARE(result, code);
+    CHILD_COMPARE(result, code);
     QCOMPARE(contentOf(file), QByteArray(resource == RLIMIT_FSIZE ? "" : "7\r\n"));
 }
 
@@ -388,13 +402,13 @@ void TextFileTest::failedRunsLeaveNoDescriptors()
     writeFile(file, "");
     {
         const LockHolder holder(file, LockHolder::Flock);
-        QVERIFY(holder.locked());
+        QVERIFY2(holder.locked(), holder.problem());
         const int before = openDescriptorCount();
         for (int run = 0; run < 50; ++run)
             QCOMPARE(writeLine(file), 32);
         QCOMPARE(openDescriptorCount(), before);
     }
-    const int result = inChild([&] {
+    const ChildResult result = inChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1, 1};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -405,9 +419,9 @@ void TextFileTest::failedRunsLeaveNoDescriptors()
         }
         return openDescriptorCount() == before ? 0 : 1;
     });
-    QCOMPARE(result, 0);
+    CHILD_COMPARE(result, 0);
 }
 
-QTEST_GUILESS_MAIN(TextFileTest)
+SUPPORT_GUILESS_TEST_MAIN(TextFileTest)
 
 #include "tst_textfile.moc"

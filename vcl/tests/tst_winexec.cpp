@@ -2,6 +2,9 @@
 #include <vcl/keptoutput.h>
 #include <vcl/process.h>
 #include <vcl/winexec.h>
+#include "childprocess.h"
+
+#include <support/testmain.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,9 +17,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -134,6 +137,14 @@ QByteArray recorder(const QByteArray &name)
         + "; pwd; for a in \"$@\"; do echo \"$a\"; done; echo \"$WINEPREFIX\"; echo end; } >\"$WINEXEC_RECORD\"\n";
 }
 
+// Removes a folder with all in it by the bytes of the names, which
+// QTemporaryDir, going by QString, cannot do for names that are not UTF-8.
+bool removeTree(const QByteArray &path)
+{
+    const auto removeOne = [](const char *name, const struct stat *, int, FTW *) { return ::remove(name); };
+    return ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Made)
@@ -188,6 +199,7 @@ void WinExecTest::cleanup()
     qputenv("PATH", startPath);
     qunsetenv("WINEXEC_RECORD");
     qunsetenv("WINEPREFIX");
+    QVERIFY(removeTree(QFile::encodeName(root->path())));
     root.reset();
 }
 
@@ -379,7 +391,7 @@ void WinExecTest::start()
     // The started program is a child of this process, left for the caller
     // to collect.
     if (result.started())
-        QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+        COLLECT_CHILD(result.pid);
     if (ran.isEmpty()) {
         QTest::qWait(200);
         QVERIFY(!QFile::exists(QFile::decodeName(record)));
@@ -467,7 +479,7 @@ void WinExecTest::thirtyTwoBitWindowsProgram()
     QCOMPARE(result.started(), !ran.isEmpty());
     if (!result.started())
         return;
-    QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+    COLLECT_CHILD(result.pid);
     QFile file(QFile::decodeName(record));
     QVERIFY2(file.open(QIODevice::ReadOnly), "the started Wine left no record");
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -493,7 +505,7 @@ void WinExecTest::windowsProgramBehindLink()
     QVERIFY(::chdir(work.constData()) == 0);
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, base + "no-wine-folder");
     QCOMPARE(result.outcome, vcl::StartResult::Started);
-    QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+    COLLECT_CHILD(result.pid);
     QFile file(QFile::decodeName(record));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -592,7 +604,7 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
     qputenv("WINEXEC_RECORD", record);
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
     QCOMPARE(result.outcome, vcl::StartResult::Started);
-    QCOMPARE(::waitpid(result.pid, nullptr, 0), result.pid);
+    COLLECT_CHILD(result.pid);
     const auto recorded = [&record] {
         QFile file(QFile::decodeName(record));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -604,6 +616,6 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
     QVERIFY(limit.rlim_cur > 512);
 }
 
-QTEST_GUILESS_MAIN(WinExecTest)
+SUPPORT_GUILESS_TEST_MAIN(WinExecTest)
 
 #include "tst_winexec.moc"
