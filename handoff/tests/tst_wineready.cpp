@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "readyinglog.h"
 
+#include <support/testmain.h>
+
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,7 +53,6 @@ private:
 
 void WineReadyTest::init()
 {
-    QTest::failOnWarning(QRegularExpression(u".*"_s));
     startPath = qgetenv("PATH");
     bin = std::make_unique<QTemporaryDir>();
     QVERIFY(bin->isValid());
@@ -90,5 +90,5 @@ void WineReadyTest::readiedOnceForWindowsProgram()
     QCOMPARE(log.programs, readied ? QByteArrayList{QFile::encodeName(path)} : QByteArrayList());
 }
 
-QTEST_GUILESS_MAIN(WineReadyTest)
+SUPPORT_GUILESS_TEST_MAIN(WineReadyTest)
 #include "tst_wineready.moc"
