@@ -137,9 +137,20 @@ find_unprivileged() {
     for uid in $(seq 64000 64999); do
         getent passwd "$uid" >/dev/null || pgrep -U "$uid" >/dev/null || break
     done
-    unprivileged=(setpriv --reuid="$uid" --regid="$uid" --clear-groups --inh-caps=-all)
-    "${unprivileged[@]}" test -x "$program" || { why="user $uid cannot run $program"; return 1; }
-    "${unprivileged[@]}" xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 \
+    local as_user=(setpriv --reuid="$uid" --regid="$uid" --clear-groups --inh-caps=-all)
+    unprivileged=("${as_user[@]}")
+    if ! "${as_user[@]}" test -x "$program"; then
+        # The build may lie in a folder closed to other users (a clone in a
+        # folder made by mktemp -d): the user runs a copy, through a script
+        # that leaves out the program's path appended to the set-up.
+        local copy="$work/for-$uid"
+        chmod 755 "$work" && mkdir -m 755 "$copy" && cp "$program" "$copy/$name" && chmod 755 "$copy/$name" \
+            && printf '#!/bin/sh\nexec "%s"\n' "$copy/$name" >"$copy/run" && chmod 755 "$copy/run" \
+            || { why="no copy of $program for user $uid"; return 1; }
+        "${as_user[@]}" test -x "$copy/$name" || { why="user $uid cannot run $program, nor a copy of it"; return 1; }
+        unprivileged+=("$copy/run")
+    fi
+    "${as_user[@]}" xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 \
         || { why="user $uid cannot reach the display $DISPLAY"; return 1; }
 }
 
