@@ -44,6 +44,7 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     // The program runs: from here on nothing may turn into a failed start.
     Started started;
     started.throughWine = result.throughWine;
+    started.windows32Bit = result.windows32Bit;
     try {
         vcl::StartWatch::Sight sight;
         sight.windows = vcl::displayWindows();
@@ -58,14 +59,14 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     return started;
 }
 
-QString ExerciseProgram::failureText(const vcl::StartWatch &watch, bool throughWine)
+QString ExerciseProgram::failureText(const vcl::StartWatch &watch, bool throughWine, bool windows32Bit)
 {
     const bool killed = watch.outcome() == vcl::StartWatch::Outcome::Killed;
     WineDiagnosis diagnosis;
     if (throughWine && watch.keptOutput())
         diagnosis = diagnoseWine(watch.keptOutput()->read());
     return failureText(watch.outcome(), killed ? watch.signalNumber() : watch.exitCode(), throughWine, diagnosis,
-                       throughWine && startedProgramIs32Bit());
+                       windows32Bit);
 }
 
 QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine)
@@ -126,10 +127,4 @@ QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code,
     if (!diagnosis.wineMessage.isEmpty())
         return text + tell + u"Wine паведаміў «%1»"_s.arg(diagnosis.wineMessage);
     return text;
-}
-
-bool ExerciseProgram::startedProgramIs32Bit()
-{
-    const vcl::FoundProgram program = vcl::findProgram("drill.exe", vcl::programFolder(), qgetenv("PATH"));
-    return program.kind == vcl::ProgramKind::Windows && vcl::is32BitWindowsProgram(program.path);
 }

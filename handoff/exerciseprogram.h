@@ -36,6 +36,7 @@ public:
     {
         std::unique_ptr<vcl::StartWatch> watch; // none when even the watch could not be made
         bool throughWine = false;
+        bool windows32Bit = false; // a 32-bit Windows program, through Wine
     };
 
     // Starts "drill.exe" without waiting and returns the watch of the
@@ -51,7 +52,7 @@ public:
     // The text for a start that did not take, as the watch saw it end; for
     // a start through Wine, with the cause read from Wine's output, and the
     // line to tell the teacher or technician.
-    static QString failureText(const vcl::StartWatch &watch, bool throughWine);
+    static QString failureText(const vcl::StartWatch &watch, bool throughWine, bool windows32Bit);
     // The same for an end told by its outcome and its exit code or signal,
     // without Wine's output.
     static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine);
@@ -61,9 +62,6 @@ public:
                                const WineDiagnosis &diagnosis, bool program32Bit);
 
 private:
-    // Whether "drill.exe", as it is found now, is a 32-bit Windows program.
-    static bool startedProgramIs32Bit();
-
     std::chrono::milliseconds m_watchTime;
     QByteArray m_wineFolder;
 };

@@ -19,16 +19,15 @@ void BackgroundExerciseStart::startExercise()
     ExerciseProgram::Started started = m_program.startWatched();
     if (!started.watch)
         return;
-    if (started.watch->isDecided())
-        return;
     vcl::StartWatch *watch = started.watch.release();
     watch->setParent(m_owner);
-    m_decided = QObject::connect(watch, &vcl::StartWatch::decided, watch, [this, watch, throughWine = started.throughWine] {
+    m_decided = QObject::connect(watch, &vcl::StartWatch::decided, watch,
+                                 [this, watch, throughWine = started.throughWine, x86 = started.windows32Bit] {
         watch->deleteLater();
         setWatch(nullptr);
         if (watch->taken())
             return;
-        const QString text = ExerciseProgram::failureText(*watch, throughWine);
+        const QString text = ExerciseProgram::failureText(*watch, throughWine, x86);
         if (auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance()))
             application->HandleException(std::make_exception_ptr(EExerciseStart(text)));
     });

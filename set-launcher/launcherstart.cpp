@@ -47,7 +47,7 @@ void LauncherStart::startExercise()
         hidden.constFirst()->raise();
         hidden.constFirst()->activateWindow();
     }
-    throw EExerciseStart(ExerciseProgram::failureText(*started.watch, started.throughWine));
+    throw EExerciseStart(ExerciseProgram::failureText(*started.watch, started.throughWine, started.windows32Bit));
 }
 
 void LauncherStart::endLauncher()

@@ -241,6 +241,22 @@ wine_processes() {
     done
 }
 
+# wine_work_folder: sets work to a new folder with a Wine folder of its own
+# (WINEPREFIX), without the offers to install Mono and Gecko that a new one
+# opens, and pid to none. On exit the program in pid is ended, and with it
+# every process of that Wine folder (end_wine), and the folder removed.
+wine_work_folder() {
+    work=$(mktemp -d)
+    export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    pid=
+    trap end_wine_work_folder EXIT
+}
+end_wine_work_folder() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    end_wine "$WINEPREFIX" || echo "some processes of the Wine folder could not be ended" >&2
+    rm -rf "$work"
+}
+
 # end_wine PREFIX: ends every process of the Wine folder PREFIX and of one
 # being set up beside it, and waits up to a minute for them to be gone.
 end_wine() {

@@ -21,16 +21,7 @@ here=$(dirname "$0")
 setlaunch=$(realpath "$1")
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
 
-work=$(mktemp -d)
-# Without the offers to install Mono and Gecko that a new Wine folder opens.
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    end_wine "$WINEPREFIX" || echo "some processes of the Wine folder could not be ended" >&2
-    rm -rf "$work"
-}
-trap cleanup EXIT
+wine_work_folder
 
 mkdir "$work/bin"
 x86_64-w64-mingw32-gcc -O2 -s -o "$work/bin/drill.exe" "$here/windows-drill.c" \

@@ -19,19 +19,8 @@ setlaunch=$(realpath "$1")
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
 command -v wine >/dev/null || fail "no wine on PATH; install Debian's wine"
 
-work=$(mktemp -d)
-# A Wine folder of the test's own, without the offers to install Mono and
-# Gecko that a new one would open.
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    # Nothing of Wine may outlive the test: end its server and with it every
-    # program of this Wine folder, and of one being set up beside it.
-    end_wine "$WINEPREFIX" || echo "some processes of the Wine folder could not be ended" >&2
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# Nothing of Wine may outlive the test.
+wine_work_folder
 
 mkdir "$work/bin" "$work/class"
 x86_64-w64-mingw32-gcc -O2 -s -o "$work/bin/drill.exe" "$here/windows-drill.c" \

@@ -59,12 +59,19 @@ void TForm::applyAutoSize()
     setFixedSize(extent);
 }
 
+QMargins frameMargins(const QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
 void TForm::keepFrameOnScreen(QSize newSize)
 {
     const QRect frame = frameGeometry();
     const QRect client = geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                           frame.bottom() - client.bottom());
+    const QMargins margins = frameMargins(*this);
     const QRect area = screenArea();
     if (area.isEmpty())
         return;

@@ -13,6 +13,10 @@
 
 namespace vcl {
 
+// The widths of a shown top-level window's frame, as the window system has
+// placed the frame around it.
+QMargins frameMargins(const QWidget &window);
+
 // Base of the program windows. The client area is laid out in fixed pixels by
 // the window's .ui description; on top of that the form offers the classic
 // form settings the windows rely on:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "messagebox.h"
 
+#include "form.h"
 #include "x11window.h"
 
 #include <QEvent>
@@ -65,9 +66,7 @@ void TMessageBox::centreOverOwner()
     // asked for before the box is mapped, and where the manager does not
     // tell them, taken to be those of the owner's frame.
     const QRect ownerFrame = owner->frameGeometry();
-    const QRect ownerClient = owner->geometry();
-    QMargins margins(ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
-                     ownerFrame.right() - ownerClient.right(), ownerFrame.bottom() - ownerClient.bottom());
+    QMargins margins = frameMargins(*owner);
     if (const std::unique_ptr<x11::FrameQuestion> question = x11::FrameQuestion::ask(this)) {
         if (const std::optional<QMargins> told = question->awaitFrame())
             margins = *told;

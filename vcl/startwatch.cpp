@@ -53,6 +53,14 @@ public:
     bool watchable() const { return m_fd >= 0; }
     bool collected() const { return m_collected; }
 
+    // From now on the application object's: it collects the child when it
+    // ends, and then goes.
+    void handTo(QCoreApplication *application)
+    {
+        setParent(application);
+        onEnded = [this](std::optional<int>) { deleteLater(); };
+    }
+
     // Called once the child has ended, with its wait status where it could
     // be collected here.
     std::function<void(std::optional<int>)> onEnded;
@@ -153,11 +161,8 @@ StartWatch::~StartWatch()
     if (m_reaper->collected())
         return;
     // The program runs on: the application object collects it when it ends.
-    if (QCoreApplication *application = QCoreApplication::instance()) {
-        ChildReaper *reaper = m_reaper;
-        reaper->setParent(application);
-        reaper->onEnded = [reaper](std::optional<int>) { reaper->deleteLater(); };
-    }
+    if (QCoreApplication *application = QCoreApplication::instance())
+        m_reaper->handTo(application);
 }
 
 bool StartWatch::taken() const
@@ -246,8 +251,7 @@ void collectWhenEnded(pid_t child)
         ::waitpid(child, nullptr, 0);
         return;
     }
-    auto *reaper = new ChildReaper(child, application);
-    reaper->onEnded = [reaper](std::optional<int>) { reaper->deleteLater(); };
+    (new ChildReaper(child, application))->handTo(application);
 }
 
 } // namespace vcl

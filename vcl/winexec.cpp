@@ -261,11 +261,12 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
     QList<QByteArray> args;
     SpawnOptions options;
     QByteArray programPath = program.path;
+    bool x86 = false;
     switch (program.kind) {
     case ProgramKind::None:
         return {StartResult::NotFound};
     case ProgramKind::Windows: {
-        const bool x86 = is32BitWindowsProgram(program.path);
+        x86 = is32BitWindowsProgram(program.path);
         WineLoader loader = wineLoader(x86, wineFolder, searchPath);
         if (loader.path.isEmpty())
             return {StartResult::NeedsWine};
@@ -303,6 +304,7 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
     StartResult started{StartResult::Started};
     started.pid = pid;
     started.throughWine = throughWine;
+    started.windows32Bit = x86;
     started.wineOutput = std::move(wineOutput);
     return started;
 }

@@ -86,6 +86,7 @@ struct StartResult
     // must collect (StartWatch does), and whether it runs through Wine.
     pid_t pid = 0;
     bool throughWine = false;
+    bool windows32Bit = false; // a 32-bit Windows program
     // Through Wine: what Wine writes to its standard error, kept in a
     // private file (none where no such file could be made: Wine then
     // writes where this program does).
