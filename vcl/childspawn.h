@@ -24,9 +24,10 @@ struct SpawnOptions
 // every signal at its default and none blocked, and none of this process's
 // descriptors (they are all close-on-exec). It inherits the working folder,
 // the environment and the limits this process was started with
-// (childDefaults). Returns 0 with the child's pid in started, or the errno of
-// a refused start (glibc's posix_spawn reports a failed exec). Nothing that
-// can fail follows a start. The child is this process's to collect
+// (childDefaults), set in the child alone: this process's own limits never
+// change around a start. Returns 0 with the child's pid in started, or the
+// errno of a refused start (a failed exec included, its child collected).
+// Nothing that can fail follows a start. The child is this process's to collect
 // (StartWatch, collectWhenEnded).
 int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options = {});
 

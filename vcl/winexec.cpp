@@ -2,28 +2,20 @@
 #include "winexec.h"
 
 #include "keptoutput.h"
-#include "process.h"
 #include "childspawn.h"
 #include "startwatch.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
-#include <QScopeGuard>
 #include <QtEndian>
 
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char **environ;
 
 namespace vcl {
 
@@ -70,81 +62,6 @@ QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
 {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
-
-// The environment for a started program: this process's, less what this
-// process set for itself alone, with each of the defaults ("NAME=value") whose
-// name this process's environment lacks.
-std::vector<char *> childEnvironment(const ChildDefaults &defaults, QList<QByteArray> &variableDefaults)
-{
-    std::vector<char *> variables;
-    for (char **variable = environ; *variable; ++variable) {
-        if (defaults.dropNoSharedMemory && std::strncmp(*variable, "QT_XCB_NO_MITSHM=", 17) == 0)
-            continue;
-        if (defaults.dropSessionBusAddress && std::strncmp(*variable, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0)
-            continue;
-        variables.push_back(*variable);
-    }
-    for (QByteArray &variable : variableDefaults) {
-        if (!std::getenv(variable.left(variable.indexOf('=')).constData()))
-            variables.push_back(variable.data());
-    }
-    variables.push_back(nullptr);
-    return variables;
-}
-
-} // namespace
-
-int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options)
-{
-    std::vector<char *> argv;
-    for (QByteArray &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const ChildDefaults defaults = childDefaults();
-    std::vector<char *> environment = childEnvironment(defaults, options.variableDefaults);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const auto releaseFiles = qScopeGuard([&files] { posix_spawn_file_actions_destroy(&files); });
-    if (options.quiet) {
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    } else if (options.errorOutput >= 0) {
-        posix_spawn_file_actions_adddup2(&files, options.errorOutput, STDERR_FILENO);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Every signal at its default and none blocked, whatever this process
-    // and its parent did with them. Every one: sigfillset leaves out the two
-    // that glibc keeps for its threads, which posix_spawn would then hand
-    // on ignored.
-    sigset_t signals;
-    std::memset(&signals, 0xff, sizeof signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    // The soft descriptor limit goes back to where it was for the moment of
-    // the start, which the new program inherits.
-    rlimit raised{};
-    const bool lowerLimit = defaults.descriptorLimit != 0 && ::getrlimit(RLIMIT_NOFILE, &raised) == 0;
-    if (lowerLimit) {
-        rlimit original = raised;
-        original.rlim_cur = rlim_t(defaults.descriptorLimit);
-        ::setrlimit(RLIMIT_NOFILE, &original);
-    }
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv.front(), &files, &attributes, argv.data(), environment.data());
-    if (lowerLimit)
-        ::setrlimit(RLIMIT_NOFILE, &raised);
-    posix_spawnattr_destroy(&attributes);
-    if (error == 0)
-        *started = pid;
-    return error;
-}
-
-namespace {
 
 // The file's path with every link resolved, or the path itself where that
 // fails.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +34,37 @@ bool setLimit(int resource, rlim_t soft, rlim_t hard)
 }
 
 constexpr int childSetupFailed = 254;
+
+// A user id from 64000 on that no process runs as (real, effective, saved or
+// file-system id, as /proc tells them), so that the limit of processes, which
+// counts the user's, leaves room for exactly what the test gives; 0 when
+// there is none.
+uid_t idleUser()
+{
+    QSet<uid_t> busy;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (!line.startsWith("Uid:"))
+                continue;
+            for (const QByteArray &id : line.mid(4).simplified().split(' '))
+                busy.insert(uid_t(id.toUInt()));
+        }
+    }
+    for (uid_t uid = 64000; uid < 65000; ++uid) {
+        if (!busy.contains(uid))
+            return uid;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -210,19 +242,8 @@ void ProcessTest::threadLimit()
     QFETCH(bool, canStart);
     if (room >= 0 && ::geteuid() != 0)
         QSKIP("a user that runs nothing else takes root");
-    // A user that runs nothing: as that user, no other process can be
-    // signalled.
-    uid_t idle = 64000;
-    for (; idle < 65000; ++idle) {
-        const ChildResult others = inChild([idle] {
-            if (::setresuid(idle, idle, idle) != 0)
-                return 2;
-            return ::kill(-1, 0) == 0 ? 1 : 0;
-        });
-        QVERIFY2(others.code, others.failure.constData());
-        if (*others.code == 0)
-            break;
-    }
+    const uid_t idle = idleUser();
+    QVERIFY2(idle != 0, "every user id from 64000 to 64999 runs a process");
     const ChildResult result = inChild([room, idle] {
         if (room >= 0) {
             if (::setresgid(idle, idle, idle) != 0 || ::setresuid(idle, idle, idle) != 0)

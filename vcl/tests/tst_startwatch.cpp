@@ -186,9 +186,11 @@ void StartWatchTest::windowRules_data()
     QTest::addColumn<bool>("taken");
     QTest::addColumn<bool>("byWindow");
     const QByteArray show = ": >\"$DIR/window.$$\"; ";
-    // Wine's set-up: a process named as Wine's, in the session, with a
-    // window, for the seconds given.
-    const QByteArray wineSetUp = "\"$DIR/wineboot.exe\" 2.5 & setup=$!; : >\"$DIR/window.$setup\"; wait $setup; ";
+    // Wine's set-up: a process named as Wine's, in the session but in a
+    // process group of its own, as Wine starts it, with a window, for the
+    // seconds given.
+    const QByteArray wineSetUp = "/usr/bin/perl -e 'setpgrp(0, 0); exec @ARGV' \"$DIR/wineboot.exe\" 2.5 & "
+                                 "setup=$!; : >\"$DIR/window.$setup\"; wait $setup; ";
     using Outcome = vcl::StartWatch::Outcome;
     QTest::newRow("window shown") << "/bin/sleep 0.3; " + show + waitForGo << true << false << Outcome::Taken << 0
                                   << true << true;

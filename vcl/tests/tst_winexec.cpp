@@ -17,9 +17,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <atomic>
 #include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -145,7 +147,22 @@ bool removeTree(const QByteArray &path)
     return ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
+// This process's pid while its own changes of a limit are counted (0: none
+// are), and their count.
+std::atomic<pid_t> countedProcess{0};
+std::atomic<int> ownLimitChanges{0};
+
 } // namespace
+
+// Every change of a limit goes through here, for the test's own code and the
+// layer's alike: a change that this process makes for itself is counted, a
+// started child's after the fork is its own.
+extern "C" int setrlimit(__rlimit_resource_t resource, const struct rlimit *limit) noexcept
+{
+    if (countedProcess != 0 && ::getpid() == countedProcess)
+        ++ownLimitChanges;
+    return int(::syscall(SYS_prlimit64, 0, int(resource), limit, nullptr));
+}
 
 Q_DECLARE_METATYPE(Made)
 Q_DECLARE_METATYPE(Placed)
@@ -529,8 +546,13 @@ void WinExecTest::wineOutputKept()
     QFETCH(bool, windows);
     const QByteArray bin = base + "bin", record = base + "record";
     QVERIFY(::mkdir(bin.constData(), 0755) == 0);
+    // It also names every other descriptor of its own open on the same file.
     const QByteArray says = "#!/bin/sh\necho 'wine: a line of Wine' >&2\n"
-                            "[ -L /proc/$$/fd/2 ] && /bin/readlink /proc/$$/fd/2 >\"$WINEXEC_RECORD\"\n";
+                            "kept=$(/bin/readlink /proc/$$/fd/2)\n"
+                            "for fd in /proc/$$/fd/*; do n=${fd##*/}; [ \"$n\" -gt 2 ] && "
+                            "[ \"$(/bin/readlink \"$fd\")\" = \"$kept\" ] && echo \"also as $n\"; done "
+                            ">\"$WINEXEC_RECORD.also\"\n"
+                            "[ -L /proc/$$/fd/2 ] && echo \"$kept\" >\"$WINEXEC_RECORD\"\n";
     // A 64-bit program, started by Wine's 64-bit loader in Wine's folder.
     const QByteArray wineFolder = base + "wine";
     QVERIFY(::mkdir(wineFolder.constData(), 0755) == 0);
@@ -551,6 +573,11 @@ void WinExecTest::wineOutputKept()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray target = file.readAll().trimmed();
     QVERIFY2(target.endsWith("(deleted)"), target.constData());
+    // Only as its standard error: the descriptor this process keeps is
+    // closed on exec.
+    QFile also(QFile::decodeName(record + ".also"));
+    QVERIFY(also.open(QIODevice::ReadOnly));
+    QCOMPARE(also.readAll(), QByteArray());
     struct stat status;
     QVERIFY(::fstat(result.wineOutput->descriptor(), &status) == 0);
     QCOMPARE(status.st_mode & 0777, mode_t(0600));
@@ -562,7 +589,8 @@ void WinExecTest::wineOutputKept()
 // started program gets the defaults back. Whatever the launcher's parent left
 // (SIGCHLD and others ignored, signals blocked), the start-up puts SIGCHLD
 // back to its default, and a started program gets every signal at its
-// default and none blocked. (Last: it changes this process.)
+// default and none blocked, in a session of its own, so that it outlives the
+// launcher's terminal. (Last: it changes this process.)
 void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
 {
     ::signal(SIGCHLD, SIG_IGN);
@@ -597,20 +625,28 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
                       "#!/bin/sh\n"
                       "while read key value; do case $key in SigIgn:) ignored=$value;; SigBlk:) blocked=$value;; esac; "
                       "done </proc/$$/status\n"
+                      "read -r pid name state ppid group session rest </proc/$$/stat\n"
                       "{ echo $ignored $blocked; ulimit -Sn; echo \"${QT_XCB_NO_MITSHM-unset}\"; "
+                      "[ \"$session\" = $$ ] && echo own session || echo session $session; "
                       "echo end; } >\"$WINEXEC_RECORD\"\n",
                       0755));
     qputenv("PATH", bin);
     qputenv("WINEXEC_RECORD", record);
+    countedProcess = ::getpid();
+    ownLimitChanges = 0;
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
+    countedProcess = 0;
     QCOMPARE(result.outcome, vcl::StartResult::Started);
     COLLECT_CHILD(result.pid);
+    // The child alone got the limit back: the launcher's own never changed,
+    // not even for a moment, while its other threads run on.
+    QCOMPARE(ownLimitChanges.load(), 0);
     const auto recorded = [&record] {
         QFile file(QFile::decodeName(record));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith("end\n"), 10000);
-    QCOMPARE(recorded(), QByteArray("0000000000000000 0000000000000000\n512\nunset\nend\n"));
+    QCOMPARE(recorded(), QByteArray("0000000000000000 0000000000000000\n512\nunset\nown session\nend\n"));
     // The launcher itself keeps its raised limit.
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     QVERIFY(limit.rlim_cur > 512);
