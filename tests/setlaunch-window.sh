@@ -45,7 +45,9 @@ expect_handoff() {
     wait_for_exit "$pid" 10 || fail "the launcher did not end after $what"
     pid=
     [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after $what"
-    [ "$(od -An -tx1 "$folder/1.txt" | tr -d ' \n')" = "$bytes" ] || fail "1.txt does not hold $bytes after $what"
+    local found
+    found=$(od -An -tx1 "$folder/1.txt" | tr -d ' \n')
+    [ "$found" = "$bytes" ] || fail "1.txt holds ${found:-nothing}, not $bytes, after $what"
     wait_for_record || fail "drill.exe was not started after $what"
 }
 
@@ -143,7 +145,8 @@ xdotool key --clearmodifiers Down
 box=$(wait_for_window "$box_title" 10) || fail "no error box when drill.exe is missing"
 shot missing-box
 running_child "$pid" || fail "the launcher ended when drill.exe was missing"
-[ "$(od -An -tx1 "$work/missing/1.txt" | tr -d ' \n')" = 310d0a ] || fail "1.txt does not hold 1 CR LF after the failed start"
+found=$(od -An -tx1 "$work/missing/1.txt" | tr -d ' \n')
+[ "$found" = 310d0a ] || fail "1.txt holds ${found:-nothing}, not 310d0a (1 CR LF), after the failed start"
 cp -p "$work/drill.exe" "$work/bin/drill.exe"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 for _ in $(seq 50); do
