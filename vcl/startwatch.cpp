@@ -179,6 +179,16 @@ void StartWatch::childEnded(std::optional<int> wait)
 {
     if (isDecided())
         return;
+    // A window shown since the last look, and perhaps closed again with the
+    // program's end, is a start that took: one last look.
+    if (m_windowRule) {
+        const std::optional<ProgramSight> sight = m_windowRule->windows.look();
+        if (sight && sight->windowShown) {
+            m_windowShown = true;
+            decide(Outcome::Taken);
+            return;
+        }
+    }
     if (!wait) {
         decide(Outcome::EndedUnknown);
         return;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowwatch.h"
 
+#include "mappedwindows.h"
 #include "x11window.h"
 
 #include <QByteArray>
 #include <QDir>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
@@ -18,11 +20,22 @@ namespace {
 class DisplayWindows : public WindowSource
 {
 public:
+    DisplayWindows()
+        : m_mapped(x11::hasDisplay() ? x11::MappedWindows::record() : nullptr)
+    {
+    }
     bool seesWindows() const override { return x11::hasDisplay(); }
     std::optional<std::vector<pid_t>> viewableWindowProcesses() override
     {
         return x11::viewableWindowProcesses();
     }
+    std::vector<pid_t> processesThatMappedWindows() override
+    {
+        return m_mapped ? m_mapped->processes() : std::vector<pid_t>();
+    }
+
+private:
+    std::unique_ptr<x11::MappedWindows> m_mapped;
 };
 
 struct ProcessStat
@@ -106,21 +119,32 @@ std::optional<ProgramSight> WindowWatch::look() const
     const std::optional<std::vector<pid_t>> shown = m_windows ? m_windows->viewableWindowProcesses() : std::nullopt;
     if (!shown)
         return std::nullopt;
-    ProgramSight sight;
-    for (const pid_t pid : *shown) {
-        if (pid == m_child) {
-            // Wine's loader keeps the pid it was started with for the
-            // program: this is the program's window.
-            sight.windowShown = true;
-            continue;
-        }
+    // Whose a window is: the program's (Wine's loader keeps the pid it was
+    // started with for the program), Wine's set-up's, one of Wine's other
+    // helpers' or another process's of the session, or none of these.
+    enum class Owner { Program, SetUp, Other };
+    const auto owner = [this](pid_t pid) {
+        if (pid == m_child)
+            return Owner::Program;
         const std::optional<ProcessStat> stat = processStat(pid);
         if (!stat || stat->session != m_child)
-            continue;
+            return Owner::Other;
         if (stat->name == "wineboot.exe")
-            sight.settingUp = true;
-        else if (!isWineHelper(stat->name.constData()))
-            sight.windowShown = true;
+            return Owner::SetUp;
+        return isWineHelper(stat->name.constData()) ? Owner::Other : Owner::Program;
+    };
+    ProgramSight sight;
+    for (const pid_t pid : *shown) {
+        const Owner whose = owner(pid);
+        sight.windowShown = sight.windowShown || whose == Owner::Program;
+        sight.settingUp = sight.settingUp || whose == Owner::SetUp;
+    }
+    // A window of the program shown for a moment and gone again between two
+    // looks was shown all the same.
+    if (!sight.windowShown) {
+        const std::vector<pid_t> mapped = m_windows->processesThatMappedWindows();
+        sight.windowShown = std::any_of(mapped.begin(), mapped.end(),
+                                        [&owner](pid_t pid) { return owner(pid) == Owner::Program; });
     }
     if (!sight.windowShown && !sight.settingUp)
         sight.settingUp = wineSetUpRuns(m_child);

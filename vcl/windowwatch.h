@@ -20,6 +20,9 @@ public:
     // The processes of the windows shown now (_NET_WM_PID); nothing where
     // windows cannot be seen at all (no X display: offscreen, Wayland).
     virtual std::optional<std::vector<pid_t>> viewableWindowProcesses() = 0;
+    // The processes that have mapped a window since the source was made,
+    // shown now or not: a window shown for a moment between two looks.
+    virtual std::vector<pid_t> processesThatMappedWindows() { return {}; }
 };
 
 // The windows of the X display this program shows its own on.
@@ -48,7 +51,8 @@ public:
 
     // Whether windows can be seen at all (WindowSource::seesWindows).
     bool seesWindows() const { return m_windows && m_windows->seesWindows(); }
-    // What the program shows now; nothing where windows cannot be seen.
+    // What the program shows now, or has shown since the watch began;
+    // nothing where windows cannot be seen.
     std::optional<ProgramSight> look() const;
 
 private:

@@ -52,8 +52,9 @@ const QByteArray waitForGo =
     "i=0; while [ ! -e \"$GO\" ] && [ -d \"$DIR\" ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done; ";
 
 // The test's stand-in for the X display: a process shows a window while
-// "window.<pid>" lies in the folder; nothing can be seen when seeing is off,
-// as on the offscreen platform.
+// "window.<pid>" lies in the folder, and has mapped one once its pid is a
+// line of "mapped"; nothing can be seen when seeing is off, as on the
+// offscreen platform.
 class FolderWindows : public vcl::WindowSource
 {
 public:
@@ -72,6 +73,19 @@ public:
         std::vector<pid_t> processes;
         for (const QString &name : QDir(m_folder).entryList({u"window.*"_s}, QDir::Files))
             processes.push_back(pid_t(name.mid(7).toInt()));
+        return processes;
+    }
+
+    std::vector<pid_t> processesThatMappedWindows() override
+    {
+        std::vector<pid_t> processes;
+        QFile mapped(m_folder + u"/mapped"_s);
+        if (m_seeing && mapped.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : mapped.readAll().split('\n')) {
+                if (!line.isEmpty())
+                    processes.push_back(pid_t(line.toInt()));
+            }
+        }
         return processes;
     }
 
@@ -203,6 +217,11 @@ void StartWatchTest::windowRules_data()
                                                  << Outcome::Exited << 3 << false << false;
     QTest::newRow("ends with 3 after its window") << show + "/bin/sleep 0.5; exit 3" << true << false
                                                   << Outcome::Taken << 0 << true << true;
+    // Shown for a moment between two looks, gone again with the program's
+    // end.
+    QTest::newRow("ends with 3 just after a window shown for a moment")
+        << "echo $$ >>\"$DIR/mapped\"; " + show + "/bin/sleep 0.03; rm \"$DIR/window.$$\"; exit 3" << true << false
+        << Outcome::Taken << 0 << true << true;
     QTest::newRow("no window at all") << waitForGo << true << false << Outcome::Taken << 0 << true << false;
     QTest::newRow("Wine's set-up window is not the program's")
         << wineSetUp + "/bin/sleep 0.3; " + show + waitForGo << true << false << Outcome::Taken << 0 << true << true;
