@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mappedwindows.h"
+#include "xcbreply.h"
 
 #include <QSocketNotifier>
 
@@ -10,16 +11,6 @@
 #include <cstring>
 
 namespace vcl::x11 {
-namespace {
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-} // namespace
 
 std::unique_ptr<MappedWindows> MappedWindows::record()
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11window.h"
+#include "xcbreply.h"
 
 #include <QGuiApplication>
 #include <QThread>
@@ -17,13 +18,6 @@
 
 namespace vcl::x11 {
 namespace {
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_connection_t *connection()
 {
