@@ -23,6 +23,13 @@ ExerciseProgram::ExerciseProgram(std::chrono::milliseconds watchTime, QByteArray
 
 ExerciseProgram::Started ExerciseProgram::startWatched() const
 {
+    // The display's windows are followed from before the start: the
+    // program may show its window at once, and for a moment only.
+    std::shared_ptr<vcl::WindowSource> windows;
+    try {
+        windows = vcl::displayWindows();
+    } catch (const std::bad_alloc &) {
+    }
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, m_wineFolder);
     switch (result.outcome) {
     case vcl::StartResult::Started:
@@ -47,7 +54,7 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     started.windows32Bit = result.windows32Bit;
     try {
         vcl::StartWatch::Sight sight;
-        sight.windows = vcl::displayWindows();
+        sight.windows = std::move(windows);
         // Wine sets up a Wine folder that has no registry yet before it
         // starts the program.
         sight.settingUpAtStart

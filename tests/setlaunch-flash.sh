@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real setlaunch with an exercise program that shows its window for a
-# moment (30 ms, well inside the watch's look interval) and then ends with
+# moment (50 ms, inside the watch's look interval) and then ends with
 # exit code 3: the learner saw it start, so the launcher ends with exit code
 # 0 and shows no error box. A program that ends with 3 without a window
 # still gets its box.
@@ -23,7 +23,8 @@ pick_second() {
 
 mkdir -p "$work/shown"
 for round in 1 2 3; do
-    cp "$flash" "$work/bin/drill.exe"
+    printf '#!/bin/sh\nexec "%s" 50\n' "$flash" >"$work/bin/drill.exe"
+    chmod +x "$work/bin/drill.exe"
     pick_second "$work/shown"
     wait_for_exit "$pid" 20 || fail "the launcher did not end after drill.exe showed its window (round $round)"
     pid=

@@ -38,16 +38,13 @@ std::unique_ptr<MappedWindows> MappedWindows::record()
     const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &rootEvents);
     auto recorder = std::unique_ptr<MappedWindows>(new MappedWindows(c, root, pidAtom ? pidAtom->atom : 0));
-    // The windows made before: followed too, in case one maps later.
+    // The windows made before are followed too, in case one maps later.
     const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (tree) {
         const xcb_window_t *children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            xcb_change_window_attributes(c, children[i], XCB_CW_EVENT_MASK, &events);
-        }
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            recorder->follow(children[i]);
     }
-    xcb_flush(c);
     recorder->readEvents();
     return recorder;
 }
