@@ -57,10 +57,11 @@ done
 
 # case NAME EXIT_CODE TEXT SETUP...: runs the program under SETUP (a command
 # that ends by running "$@"), and expects EXIT_CODE and one line on stderr
-# that starts with "PROGRAM: " and holds TEXT, within a second (within
-# $within seconds, when that is set).
+# that starts with "PROGRAM: " and holds TEXT. One still running after 10 s
+# hangs; how long each took is printed, not judged: on a loaded machine a
+# second is not enough, and bench/startup.sh is where times are measured.
 case_line() {
-    local label=$1 code=$2 text=$3 mark="$1.$RANDOM" limit=${within:-1}
+    local label=$1 code=$2 text=$3 mark="$1.$RANDOM"
     shift 3
     local started=${EPOCHREALTIME/[.,]/}
     START_CONDITION=$mark "$@" "$program" >"$work/out" 2>"$work/err" </dev/null &
@@ -71,7 +72,6 @@ case_line() {
         wait "$pid" 2>/dev/null
     else
         ms=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
-        [ "$ms" -le $((limit * 1000)) ] || problem="ended after $ms ms, not within $limit s;"
         [ "$EXIT_CODE" = "$code" ] || problem+=" exit code $EXIT_CODE, not $code"
         [ "$(wc -l <"$work/err")" -eq 1 ] || problem+=" stderr is not one line"
         grep -qF -- "$name: " "$work/err" && grep -qF -- "$text" "$work/err" || problem+=" stderr lacks '$text'"
@@ -199,8 +199,6 @@ case_line "8 descriptors"                  1  "$descriptors"                    
 case_line "6 descriptors"                  1  "$descriptors"                           limited -n 6
 case_line "100 MB of address space"        1  "дазволена занадта мала памяці (ulimit -v)" limited -v 100000
 case_line "a socket without a server"      1  "$unreachable «:$dead_display» не адказвае" env DISPLAY=":$dead_display"
-# (A name server may take its time to say so.)
-within=10 \
 case_line "a host that does not exist"     1  "$unreachable «nohost.invalid:0» не адказвае" env DISPLAY=nohost.invalid:0
 case_line "a screen that does not exist"   1  "у X-дысплея «$DISPLAY.9» няма экрана 9"  env DISPLAY="$DISPLAY.9"
 case_line "Wayland asked for, X running"   1  "платформа «wayland», названая ў QT_QPA_PLATFORM, тут не працуе" \
