@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <atomic>
 #include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -148,19 +147,22 @@ bool removeTree(const QByteArray &path)
 }
 
 // This process's pid while its own changes of a limit are counted (0: none
-// are), and their count.
-std::atomic<pid_t> countedProcess{0};
-std::atomic<int> ownLimitChanges{0};
+// are), and their count; read and written atomically.
+pid_t countedProcess = 0;
+int ownLimitChanges = 0;
 
 } // namespace
 
-// Every change of a limit goes through here, for the test's own code and the
-// layer's alike: a change that this process makes for itself is counted, a
-// started child's after the fork is its own.
-extern "C" int setrlimit(__rlimit_resource_t resource, const struct rlimit *limit) noexcept
+// Every change of a limit goes through here, for the test's own code, the
+// layer's and the sanitizers' alike: a change that this process makes for
+// itself is counted, a started child's after the fork is its own. The
+// sanitizers call it before they are ready to check anything.
+extern "C" __attribute__((no_sanitize("address", "undefined"))) int
+setrlimit(__rlimit_resource_t resource, const struct rlimit *limit) noexcept
 {
-    if (countedProcess != 0 && ::getpid() == countedProcess)
-        ++ownLimitChanges;
+    const pid_t counted = __atomic_load_n(&countedProcess, __ATOMIC_SEQ_CST);
+    if (counted != 0 && ::getpid() == counted)
+        __atomic_add_fetch(&ownLimitChanges, 1, __ATOMIC_SEQ_CST);
     return int(::syscall(SYS_prlimit64, 0, int(resource), limit, nullptr));
 }
 
@@ -632,15 +634,15 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
                       0755));
     qputenv("PATH", bin);
     qputenv("WINEXEC_RECORD", record);
-    countedProcess = ::getpid();
-    ownLimitChanges = 0;
+    __atomic_store_n(&ownLimitChanges, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&countedProcess, ::getpid(), __ATOMIC_SEQ_CST);
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
-    countedProcess = 0;
+    __atomic_store_n(&countedProcess, 0, __ATOMIC_SEQ_CST);
     QCOMPARE(result.outcome, vcl::StartResult::Started);
     COLLECT_CHILD(result.pid);
     // The child alone got the limit back: the launcher's own never changed,
     // not even for a moment, while its other threads run on.
-    QCOMPARE(ownLimitChanges.load(), 0);
+    QCOMPARE(__atomic_load_n(&ownLimitChanges, __ATOMIC_SEQ_CST), 0);
     const auto recorded = [&record] {
         QFile file(QFile::decodeName(record));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
