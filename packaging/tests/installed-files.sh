@@ -22,4 +22,10 @@ for program in "$@"; do
     desktop-file-validate "$entry" || fail "$program: desktop-file-validate rejects its entry"
     appstreamcli validate --pedantic --no-net "$metainfo" || fail "$program: appstreamcli rejects its metainfo"
 done
+# The teachers' guide, and every picture it shows beside it.
+guide=$(find "$root/usr/share/doc" -path '*/be/teachers.html' | head -n 1)
+[ -n "$guide" ] || fail "no teachers' guide under /usr/share/doc"
+for picture in $(grep -o '<img src="[^"]*"' "$guide" | sed 's/<img src="//; s/"$//'); do
+    [ -f "$(dirname "$guide")/$picture" ] || fail "the teachers' guide shows $picture, which is not installed"
+done
 echo "installed files: ok"
