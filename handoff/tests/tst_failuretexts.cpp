@@ -190,7 +190,7 @@ void FailureTextsTest::everyBox()
     QVERIFY2(!learner.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(learner));
     QString adultPart = text.mid(adult);
     adultPart.remove(QRegularExpression(u"«[^«»]*(«[^«»]*»[^«»]*)*»"_s));
-    static const QRegularExpression word(u"[A-Za-z][A-Za-z0-9.]*"_s);
+    static const QRegularExpression word(u"[A-Za-z][A-Za-z0-9]*"_s);
     static const QStringList named{u"Wine"_s,  u"wine"_s,  u"wine32"_s,   u"DLL"_s,
                                    u"Linux"_s, u"PATH"_s,  u"Windows"_s};
     for (auto found = word.globalMatch(adultPart); found.hasNext();) {

@@ -5,11 +5,11 @@
 #include <support/testmain.h>
 
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -32,23 +32,21 @@ QStringList menuTexts(const QMenu *menu)
     return texts;
 }
 
-// The menu a right-click on the widget opens, closed again at once: its
-// texts, or nothing when no menu opened.
+// The menu a right-click on the widget opens (Qt pops it up and returns),
+// closed again: its texts, or nothing when no menu opened within a second.
 QStringList rightClickMenu(QWidget *widget)
 {
-    QStringList texts;
-    QTimer look;
-    look.setSingleShot(true);
-    QObject::connect(&look, &QTimer::timeout, widget, [&texts] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            texts = menuTexts(menu);
-            menu->close();
-        }
-    });
-    look.start(0);
     const QPoint at(3, 3);
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &click);
+    QDeadlineTimer deadline(1000);
+    while (!QApplication::activePopupWidget() && !deadline.hasExpired())
+        QTest::qWait(10);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return {};
+    const QStringList texts = menuTexts(menu);
+    menu->close();
     return texts;
 }
 
