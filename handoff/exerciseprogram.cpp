@@ -90,7 +90,7 @@ QString refusal(int error)
         cause = u"няма права запускаць файл «drill.exe» або адкрываць яго папку"_s;
         break;
     case ENOEXEC:
-        cause = u"файл «drill.exe» нельга прачытаць або ён не праграма для гэтага камп’ютара"_s;
+        cause = u"файл «drill.exe» нельга прачытаць або гэта не праграма для гэтага камп’ютара"_s;
         break;
     case ENOMEM:
     case EAGAIN:
@@ -131,7 +131,7 @@ QString ExerciseProgram::startFailureText(vcl::StartResult::Outcome outcome, int
     case vcl::StartResult::No32BitSupport:
         return cannotRun + tellAdult()
             + u"праграма 32-бітная, а ядро Linux на гэтым камп’ютары не запускае 32-бітных праграм; "
-              "патрэбна 64-бітная «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
+              "патрэбна 64-бітная версія «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
     case vcl::StartResult::Refused:
         return notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tellAdult()
             + refusal(error) + u'.';

@@ -105,14 +105,14 @@ void FailureTextsTest::everyBox_data()
         << started(vcl::StartResult::No32BitSupport)
         << cannotRun + tell
             + u"праграма 32-бітная, а ядро Linux на гэтым камп’ютары не запускае 32-бітных праграм; патрэбна "
-              "64-бітная «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
+              "64-бітная версія «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
     QTest::newRow("refused: no right to run")
         << started(vcl::StartResult::Refused, EACCES)
         << refused + u"няма права запускаць файл «drill.exe» або адкрываць яго папку (памылка EACCES)."_s;
     QTest::newRow("refused: not a program")
         << started(vcl::StartResult::Refused, ENOEXEC)
         << refused
-            + u"файл «drill.exe» нельга прачытаць або ён не праграма для гэтага камп’ютара (памылка ENOEXEC)."_s;
+            + u"файл «drill.exe» нельга прачытаць або гэта не праграма для гэтага камп’ютара (памылка ENOEXEC)."_s;
     QTest::newRow("refused: process limit")
         << started(vcl::StartResult::Refused, EAGAIN)
         << refused + u"не хапіла памяці або дазволеных працэсаў (памылка EAGAIN)."_s;
