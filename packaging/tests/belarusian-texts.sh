@@ -92,5 +92,17 @@ for text in "$work"/*.txt; do
         failed=1
     fi
 done
+# The teachers' guide keeps the mended wordings too; its table quotes the
+# test's sentences as the program shows them, straight quotes and all, so
+# its quotation marks are not looked at.
+for guide in "$source"/docs/be/*.html; do
+    [ -f "$guide" ] || continue
+    for phrase in "${mended[@]}"; do
+        if sed 's/<[^>]*>//g' "$guide" | grep -qF -- "$phrase"; then
+            echo "FAIL: $(basename "$guide"): «$phrase» is back"
+            failed=1
+        fi
+    done
+done
 [ $failed -eq 0 ] && echo "ok: $(ls "$work"/*.txt | wc -l) texts"
 exit $failed
