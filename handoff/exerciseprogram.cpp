@@ -62,18 +62,21 @@ QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code,
 
 namespace {
 
-// Each text tells the learner first, in a pupil's words, that the set did not
-// open and what to do; what only an adult can mend follows the words to tell
-// the teacher, short, for the technician. Every text ends with a full stop of
-// its own, also after a closing parenthesis, which the error box adds none to.
+// Every text of a failed start tells the learner first, in a pupil's words,
+// that the set did not open and what to do: try again, or tell the teacher.
+// The cause, for the technician, follows the words to tell the teacher and
+// is kept short. Every text ends with a full stop of its own: the error box
+// adds one only after a letter, a digit or a closing quote, never after a
+// closing parenthesis.
 
-// What only an adult can mend.
+// For what only an adult can mend.
 QString tellAdult()
 {
     return u"Скажыце настаўніку або тэхніку: "_s;
 }
 
-// What may not come again: the learner tries once more first.
+// For a failure that may not come again: the learner tries once more before
+// telling an adult.
 QString tryAgain()
 {
     return u"Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "_s;
