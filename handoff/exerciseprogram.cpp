@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <pwd.h>
@@ -31,23 +32,8 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     } catch (const std::bad_alloc &) {
     }
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, m_wineFolder);
-    switch (result.outcome) {
-    case vcl::StartResult::Started:
-        break;
-    case vcl::StartResult::NotFound:
-        throw EExerciseStart(u"Праграма «drill.exe» не знойдзена"_s);
-    case vcl::StartResult::NeedsWine:
-        throw EExerciseStart(u"Праграма «drill.exe» створана для Windows; каб яе запусціць, усталюйце Wine"_s);
-    case vcl::StartResult::NeedsWine32:
-        throw EExerciseStart(
-            u"Праграма «drill.exe» 32-бітная; каб яе запусціць, усталюйце 32-бітную частку Wine (wine32)"_s);
-    case vcl::StartResult::No32BitSupport:
-        throw EExerciseStart(u"Праграма «drill.exe» 32-бітная, а гэты камп’ютар не запускае 32-бітных праграм: "
-                             "іх падтрымку трэба ўключыць у ядры Linux"_s);
-    case vcl::StartResult::Refused:
-        throw EExerciseStart(u"Не ўдалося запусціць праграму «drill.exe» (%1)"_s
-                                 .arg(QString::fromLocal8Bit(std::strerror(result.error))));
-    }
+    if (!result.started())
+        throw EExerciseStart(startFailureText(result.outcome, result.error));
     // The program runs: from here on nothing may turn into a failed start.
     Started started;
     started.throughWine = result.throughWine;
@@ -83,6 +69,51 @@ QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code,
 
 namespace {
 
+// Every text of a failed start tells the learner first, in a pupil's words,
+// that the set did not open and what to do: try again, or tell the teacher.
+// The cause, for the technician, follows the words to tell the teacher and
+// is kept short. Every text ends with a full stop of its own: the error box
+// adds one only after a letter, a digit or a closing quote, never after a
+// closing parenthesis.
+
+// For what only an adult can mend.
+QString tellAdult()
+{
+    return u"Скажыце настаўніку або тэхніку: "_s;
+}
+
+// For a failure that may not come again: the learner tries once more before
+// telling an adult.
+QString tryAgain()
+{
+    return u"Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "_s;
+}
+
+// What the system's refusal to start the program usually means, with the
+// error's name for the technician.
+QString refusal(int error)
+{
+    QString cause;
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        cause = u"няма права запускаць файл «drill.exe» або адкрываць яго папку"_s;
+        break;
+    case ENOEXEC:
+        cause = u"файл «drill.exe» нельга прачытаць або гэта не праграма для гэтага камп’ютара"_s;
+        break;
+    case ENOMEM:
+    case EAGAIN:
+        cause = u"не хапіла памяці або дазволеных працэсаў"_s;
+        break;
+    default:
+        cause = u"сістэма не запусціла файл «drill.exe»"_s;
+        break;
+    }
+    const char *name = ::strerrorname_np(error);
+    return cause + u" (памылка %1)"_s.arg(name ? QString::fromLatin1(name) : QString::number(error));
+}
+
 // The user's login name.
 QString userName()
 {
@@ -92,18 +123,48 @@ QString userName()
 
 } // namespace
 
+QString ExerciseProgram::startFailureText(vcl::StartResult::Outcome outcome, int error)
+{
+    const QString notOpened = u"Набор не адкрыўся: "_s;
+    const QString cannotRun = notOpened + u"праграма практыкаванняў «drill.exe» не можа працаваць на гэтым камп’ютары. "_s;
+    switch (outcome) {
+    case vcl::StartResult::Started:
+        break;
+    case vcl::StartResult::NotFound:
+        return notOpened + u"на гэтым камп’ютары няма праграмы практыкаванняў «drill.exe». "_s + tellAdult()
+            + u"праграму «drill.exe» трэба пакласці ў папку гэтай праграмы або ў адну з папак PATH."_s;
+    case vcl::StartResult::NeedsWine:
+        return cannotRun + tellAdult() + u"праграма створана для Windows, а каб яе запусціць, патрэбны Wine (пакет wine)."_s;
+    case vcl::StartResult::NeedsWine32:
+        return cannotRun + tellAdult()
+            + u"праграма 32-бітная, а каб яе запусціць, патрэбна 32-бітная частка Wine (пакет wine32)."_s;
+    case vcl::StartResult::No32BitSupport:
+        return cannotRun + tellAdult()
+            + u"праграма 32-бітная, а ядро Linux на гэтым камп’ютары не запускае 32-бітных праграм; "
+              "патрэбна 64-бітная версія «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
+    case vcl::StartResult::Refused:
+        return notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tellAdult()
+            + refusal(error) + u'.';
+    }
+    return QString();
+}
+
 QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine,
                                      const WineDiagnosis &diagnosis, bool program32Bit)
 {
     const bool killed = outcome == vcl::StartWatch::Outcome::Killed;
-    const QString how = outcome == vcl::StartWatch::Outcome::EndedUnknown ? u"код невядомы"_s
-                                                                          : (killed ? u"сігнал %1"_s : u"код %1"_s).arg(code);
-    if (!throughWine)
-        return u"Праграма «drill.exe» спынілася адразу пасля запуску (%1)"_s.arg(how);
-    const QString text = u"Wine не змог запусціць праграму «drill.exe» (%1)"_s.arg(how);
-    const QString tell = u". Скажыце настаўніку або тэхніку: "_s;
+    const bool unknown = outcome == vcl::StartWatch::Outcome::EndedUnknown;
+    if (!throughWine) {
+        const QString end = unknown ? u"праграма скончылася з невядомым кодам."_s
+                                    : (killed ? u"праграму спыніў сігнал %1."_s : u"праграма скончылася з кодам %1."_s)
+                                          .arg(code);
+        return u"Набор не адкрыўся: праграма практыкаванняў «drill.exe» закрылася адразу пасля запуску. "_s + tryAgain()
+            + end;
+    }
+    const QString notStarted = u"Набор не адкрыўся: праграма практыкаванняў «drill.exe» не запусцілася. "_s;
     if (killed)
-        return text;
+        return notStarted + tryAgain() + u"Wine спыніў сігнал %1."_s.arg(code);
+    const QString how = unknown ? u"код невядомы"_s : u"код %1"_s.arg(code);
     // Wine's code for a library (DLL) that could not be loaded.
     const bool code53 = outcome == vcl::StartWatch::Outcome::Exited && code == 53;
     // A 32-bit program whose Wine folder lacks Wine's 32-bit files: Wine
@@ -112,26 +173,31 @@ QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code,
         && (diagnosis.cause == WineDiagnosis::MissingSystemLibrary
             || (code53 && diagnosis.cause == WineDiagnosis::Unknown));
     if (no32BitFiles)
-        return text + u": не ўдалося загрузіць 32-бітныя бібліятэкі Wine"_s + tell
-            + u"папка Wine «%1» створана да ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова"_s
-                  .arg(wineFolder());
+        return notStarted + tellAdult()
+            + u"Wine не змог загрузіць свае 32-бітныя бібліятэкі (%1); папка Wine «%2» створана да ўсталявання "
+              "32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s.arg(how, wineFolder());
     switch (diagnosis.cause) {
     case WineDiagnosis::MissingSystemLibrary:
-        return text + u": не ўдалося загрузіць бібліятэкі Wine"_s + tell
-            + u"папка Wine «%1» пашкоджана, яе трэба стварыць нанова"_s.arg(wineFolder());
+        return notStarted + tellAdult()
+            + u"Wine не змог загрузіць свае бібліятэкі (%1); папка Wine «%2» пашкоджана, яе трэба стварыць нанова."_s
+                  .arg(how, wineFolder());
     case WineDiagnosis::MissingLibrary:
-        return text + u": няма патрэбнай ёй бібліятэкі «%1»"_s.arg(diagnosis.name) + tell
-            + u"трэба скапіяваць праграму нанова разам з «%1» і іншымі яе файламі"_s.arg(diagnosis.name);
+        return notStarted + tellAdult()
+            + u"праграме не хапае бібліятэкі «%1» (%2); трэба скапіраваць праграму нанова разам з «%1» "
+              "і іншымі яе файламі."_s.arg(diagnosis.name, how);
     case WineDiagnosis::ForeignFolder:
-        return text + u": папка Wine «%1» належыць іншаму карыстальніку"_s.arg(diagnosis.name) + tell
-            + u"уладальнікам папкі трэба зрабіць карыстальніка «%1»"_s.arg(userName());
+        return notStarted + tellAdult()
+            + u"папка Wine «%1» належыць іншаму карыстальніку (%2); уладальнікам папкі трэба зрабіць "
+              "карыстальніка «%3»."_s.arg(diagnosis.name, how, userName());
     case WineDiagnosis::Unknown:
         break;
     }
     if (code53)
-        return text + u": не ўдалося загрузіць патрэбную ёй бібліятэку DLL"_s + tell
-            + u"трэба скапіяваць праграму нанова разам з усімі яе файламі"_s;
+        return notStarted + tellAdult()
+            + u"Wine не змог загрузіць патрэбную праграме бібліятэку DLL (код 53); трэба скапіраваць праграму "
+              "нанова разам з усімі яе файламі."_s;
     if (!diagnosis.wineMessage.isEmpty())
-        return text + tell + u"Wine паведаміў «%1»"_s.arg(diagnosis.wineMessage);
-    return text;
+        return notStarted + tellAdult() + u"Wine (%1) паведаміў: «%2»."_s.arg(how, diagnosis.wineMessage);
+    return notStarted + tryAgain()
+        + (unknown ? u"Wine скончыўся з невядомым кодам."_s : u"Wine скончыўся з кодам %1."_s.arg(code));
 }

@@ -49,9 +49,14 @@ public:
     // collected when it ends.
     Started startWatched() const;
 
+    // The text of a start that failed before the program ran (any outcome
+    // but Started; error: the system's errno for Refused). Like every text
+    // below, it tells the learner what happened and what to do, then, after
+    // the words to tell the teacher or technician, the cause for the
+    // technician; it ends with a full stop.
+    static QString startFailureText(vcl::StartResult::Outcome outcome, int error = 0);
     // The text for a start that did not take, as the watch saw it end; for
-    // a start through Wine, with the cause read from Wine's output, and the
-    // line to tell the teacher or technician.
+    // a start through Wine, with the cause read from Wine's output.
     static QString failureText(const vcl::StartWatch &watch, bool throughWine, bool windows32Bit);
     // The same for an end told by its outcome and its exit code or signal,
     // without Wine's output.

@@ -33,8 +33,8 @@ TForm1::TForm1(QWidget *parent)
     ui->setupUi(this);
     ui->Button1->setOnClick([this] { Button1Click(); });
 
-    // Item n has CheckBoxn and Memon; its rule, made later, is the memo
-    // ItemCount places after its sentence.
+    // Item N's answer box is CheckBox<N> and its sentence Memo<N>; its
+    // rule, made later with the results panel, is Memo<N + ItemCount>.
     for (int n = 1; n <= ItemCount; ++n) {
         Item &item = m_items[n - 1];
         item.answer = findChild<QCheckBox *>(QStringLiteral("CheckBox%1").arg(n));
@@ -153,10 +153,10 @@ void TForm1::Button1Click()
 {
     makeResults();
     if (m_screenReader) {
-        // The first rule takes the focus before any rule changes its text:
-        // Orca takes a text change in the memo with the focus, heard before
-        // the focus moving there, as the focus being there already, and then
-        // says nothing of it. The focus goes there before the panel shows.
+        // The first rule takes the focus before any rule's text changes, and
+        // before the panel shows: when Orca hears of a memo's new text before
+        // it hears that the focus moved to that memo, it takes the focus as
+        // there already and does not read the memo.
         for (const Item &item : m_items)
             item.rule->setTabStop(true);
         m_items.front().rule->setFocus(Qt::OtherFocusReason);
@@ -167,8 +167,9 @@ void TForm1::Button1Click()
     }
     ui->Button1->setEnabled(false);
     ui->GroupBox2->setVisible(true);
-    // Only now: the button gave its focus away to a box, as before, and not
-    // to a result.
+    // Only now that the button is disabled: a disabled button hands its
+    // focus on to the next control, which is to be an answer box, as before
+    // results could take the focus, and not a result.
     bool setNamed = false;
     for (const Item &item : m_items) {
         linkOf(item.rule)->offer();

@@ -11,7 +11,7 @@ vcl::StartupTexts belarusianStartupTexts()
     texts.versionOption = QStringLiteral("Паказаць нумар версіі і выйсці.");
     texts.moreHelp = QStringLiteral("Падрабязней: man %1");
     texts.unknownArgument = QStringLiteral("%1: невядомы параметр «%2»; спіс параметраў: %1 --help");
-    texts.noDisplay = QStringLiteral("%1: няма графічнага дысплея (DISPLAY не зададзены або яго X-сервер не працуе); "
+    texts.noDisplay = QStringLiteral("%1: няма графічнага дысплея (зменная DISPLAY не зададзена або яе X-сервер не працуе); "
                                      "запусціце праграму ў сеансе працоўнага стала");
     texts.displayUnreachable = QStringLiteral("%1: няма графічнага дысплея: X-дысплей «%2» не адказвае; "
                                               "запусціце праграму ў сеансе працоўнага стала");

@@ -62,6 +62,7 @@ QString exceptionMessageText(const QString &message)
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    installTranslator(&m_qtWords);
 }
 
 TApplication::~TApplication()

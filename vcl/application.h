@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "qtwords.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -96,6 +98,8 @@ private:
     // Waits, a second at most, until the window is exposed on the screen.
     static void waitUntilExposed(QWidget *window);
 
+    // Qt's own words in Belarusian, for as long as the application lives.
+    BelarusianQtWords m_qtWords;
     QString m_title;
     std::vector<std::unique_ptr<QWidget>> m_forms;
     QPointer<QWidget> m_mainForm;

@@ -95,7 +95,7 @@ private:
     pid_t m_child;
     int m_fd;
     bool m_collected = false;
-    // Children of this object.
+    // Qt children of this object, deleted with it.
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_poll = nullptr;
 };
@@ -221,9 +221,10 @@ void StartWatch::watchWindows(std::chrono::milliseconds watchTime, const Sight &
     rule.setupLimit = std::max(sight.setupLimit, watchTime);
     rule.settingUp = sight.settingUpAtStart;
     rule.deadline = watchTime;
-    // A window is looked for ten times a second: the program's window is
-    // seen at once by the learner's measure, and a look costs the X server
-    // one round trip per level of windows.
+    // The windows are looked at ten times a second: a window the program
+    // shows is noticed within 0.1 s, which a learner takes as at once, and
+    // each look costs the X server only one round trip per level of the
+    // window tree.
     rule.looks = new QTimer(this);
     connect(rule.looks, &QTimer::timeout, this, &StartWatch::lookAtWindows);
     rule.looks->start(std::chrono::milliseconds(100));
@@ -243,8 +244,9 @@ void StartWatch::lookAtWindows()
     }
     const bool settingUpNow = sight && sight->settingUp;
     rule.setupSeen = rule.setupSeen || settingUpNow;
-    // Set up until Wine's set-up, once seen, has ended; when the folder was
-    // there at the start, only while it is seen running (Wine updating it).
+    // Whether Wine is setting up its folder: when the folder was missing at
+    // the start, until a set-up has been seen and has ended; when it was
+    // there, only while a set-up is seen running (Wine updating the folder).
     const bool settingUp = settingUpNow || (rule.settingUp && !rule.setupSeen);
     if (rule.settingUp && !settingUp)
         rule.deadline = std::max(rule.deadline, elapsed + rule.watchTime);

@@ -34,12 +34,18 @@ mended=(
     "адной клавіятурай"              # адной толькі клавіятурай
     "чытання экрана"                 # праграма чытання з экрана
     "як для кожнай праграмы"         # як і для любой праграмы
-    "сказ практыкуе"                 # правіла, на якое гэты сказ
+    "сказ практыкуе"                 # правіла, на якое складзены гэты сказ
+    "на якое гэты сказ,"
     "варта практыкаваць"             # у якім варта папрактыкавацца
     "правіла практыкуецца"
     "поле «Правільна»"               # сцяжок «Правільна»
     "праграма перадае яго праграме"  # набор перадаецца праграме
     "Правіла %1"                     # results are named "Вынік N"
+    "скапіяваць"                     # скапіраваць
+    "паведаміў «"                    # паведаміў: «
+    "DISPLAY не зададзены"           # зменная DISPLAY не зададзена
+    "чакае, да адной"                # чакае да адной хвіліны
+    "як карыстальніку, у якога"      # калі XAUTHORITY не называе…
 )
 
 # The folders whose sources hold the programs' messages; handoff/ holds the
@@ -85,6 +91,18 @@ for text in "$work"/*.txt; do
         sed 's/^/    /' "$work/quotes"
         failed=1
     fi
+done
+# The teachers' guide keeps the mended wordings too; its table quotes the
+# test's sentences as the program shows them, straight quotes and all, so
+# its quotation marks are not looked at.
+for guide in "$source"/docs/be/*.html; do
+    [ -f "$guide" ] || continue
+    for phrase in "${mended[@]}"; do
+        if sed 's/<[^>]*>//g' "$guide" | grep -qF -- "$phrase"; then
+            echo "FAIL: $(basename "$guide"): «$phrase» is back"
+            failed=1
+        fi
+    done
 done
 [ $failed -eq 0 ] && echo "ok: $(ls "$work"/*.txt | wc -l) texts"
 exit $failed

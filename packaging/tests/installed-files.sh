@@ -22,4 +22,14 @@ for program in "$@"; do
     desktop-file-validate "$entry" || fail "$program: desktop-file-validate rejects its entry"
     appstreamcli validate --pedantic --no-net "$metainfo" || fail "$program: appstreamcli rejects its metainfo"
 done
+# The teachers' guide, and every picture it shows beside it.
+guide=$(find "$root/usr/share/doc" -path '*/be/teachers.html' | head -n 1)
+[ -n "$guide" ] || fail "no teachers' guide under /usr/share/doc"
+for picture in $(grep -o '<img src="[^"]*"' "$guide" | sed 's/<img src="//; s/"$//'); do
+    [ -f "$(dirname "$guide")/$picture" ] || fail "the teachers' guide shows $picture, which is not installed"
+done
+# Registered with doc-base by the path it is installed at.
+registered=$(find "$root/usr/share/doc-base" -type f 2>/dev/null | head -n 1)
+[ -n "$registered" ] || fail "the teachers' guide is not registered with doc-base"
+grep -qxF "Files: ${guide#"$root"}" "$registered" || fail "doc-base names another file than ${guide#"$root"}"
 echo "installed files: ok"

@@ -759,7 +759,7 @@ void Form1Test::handOffFailuresTold_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<StartLog>("expected");
     QTest::newRow("1.txt is a folder") << true << false << u"File access denied."_s << StartLog{};
-    QTest::newRow("no drill.exe") << false << true << u"Праграма «drill.exe» не знойдзена."_s << StartLog{};
+    QTest::newRow("no drill.exe") << false << true << ExerciseProgram::startFailureText(vcl::StartResult::NotFound) << StartLog{};
 }
 
 void Form1Test::handOffFailuresTold()
@@ -806,8 +806,8 @@ void Form1Test::watchedStart_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ends at once with 3") << QByteArray("exit 3") << u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s;
-    QTest::newRow("killed at once") << QByteArray("kill -KILL $$") << u"Праграма «drill.exe» спынілася адразу пасля запуску (сігнал 9)"_s;
+    QTest::newRow("ends at once with 3") << QByteArray("exit 3") << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 3, false);
+    QTest::newRow("killed at once") << QByteArray("kill -KILL $$") << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
     QTest::newRow("ends at once with 0") << QByteArray("exit 0") << QString();
     QTest::newRow("keeps running") << untilGo << QString();
 }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
@@ -238,17 +239,18 @@ void ExerciseStartTest::failedStartAndRetry_data()
 {
     QTest::addColumn<OnPath>("onPath");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no drill.exe") << OnPath::Nothing << u"Праграма «drill.exe» не знойдзена."_s;
-    QTest::newRow("Windows program, no Wine")
-        << OnPath::WindowsProgramOnly
-        << u"Праграма «drill.exe» створана для Windows; каб яе запусціць, усталюйце Wine."_s;
-    // The reason in parentheses ends the text: ")" sorts below the full
-    // stop, so none is appended.
+    // The texts' words are the failure texts' own test's; here, which one
+    // each start brings.
+    const auto text = [](vcl::StartResult::Outcome outcome, int error = 0) {
+        return ExerciseProgram::startFailureText(outcome, error);
+    };
+    QTest::newRow("no drill.exe") << OnPath::Nothing << text(vcl::StartResult::NotFound);
+    QTest::newRow("Windows program, no Wine") << OnPath::WindowsProgramOnly << text(vcl::StartResult::NeedsWine);
     QTest::newRow("the system refuses")
-        << OnPath::ProgramTheSystemRefuses << u"Не ўдалося запусціць праграму «drill.exe» (Exec format error)"_s;
+        << OnPath::ProgramTheSystemRefuses << text(vcl::StartResult::Refused, ENOEXEC);
     // A damaged copy with its run bit is no program: the search passes over
     // it and finds none.
-    QTest::newRow("damaged copy with its run bit") << OnPath::DamagedCopy << u"Праграма «drill.exe» не знойдзена."_s;
+    QTest::newRow("damaged copy with its run bit") << OnPath::DamagedCopy << text(vcl::StartResult::NotFound);
 }
 
 void ExerciseStartTest::failedStartAndRetry()
@@ -304,27 +306,25 @@ void ExerciseStartTest::startOutcomes_data()
     QTest::newRow("ends at once with 0") << standIn("exit 0") << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends at once with 3")
         << standIn("exit 3") << none << Loader32::Runs
-        << u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s << 1 << false;
+        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 3, false) << 1 << false;
     QTest::newRow("killed by a signal")
         << standIn("kill -TERM $$") << none << Loader32::Runs
-        << u"Праграма «drill.exe» спынілася адразу пасля запуску (сігнал 15)"_s << 1 << false;
+        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Killed, 15, false) << 1 << false;
     QTest::newRow("keeps running") << standIn(untilGo(0)) << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends with an error after the watch")
         << standIn(untilGo(3)) << none << Loader32::Runs << QString() << 1 << true;
     // Wine's code for a library it could not load, and what Wine wrote
     // about its failures (the note on wine32 that Debian's "wine" writes on
     // every start is no cause): the box names the cause, and tells
-    // the learner what to tell the teacher or technician. The texts end in
-    // a letter or a closing quote, so the box adds a full stop.
+    // the learner to tell the teacher or technician, and the technician the
+    // remedy.
     const QByteArray wrapperNote = "echo 'it looks like wine32 is missing, you should install it.' >&2; ";
-    const QString tell = u". Скажыце настаўніку або тэхніку: "_s;
-    const QString wine53 = u"Wine не змог запусціць праграму «drill.exe» (код 53)"_s;
-    const QString wine1 = u"Wine не змог запусціць праграму «drill.exe» (код 1)"_s;
+    const QString tell = u"Набор не адкрыўся: праграма практыкаванняў «drill.exe» не запусцілася. "
+                         "Скажыце настаўніку або тэхніку: "_s;
     const QString prefix = u"/home/pupil/.wine"_s;
     QTest::newRow("Wine ends at once with 53")
         << windowsProgram(false) << standIn("exit 53") << Loader32::Runs
-        << wine53 + u": не ўдалося загрузіць патрэбную ёй бібліятэку DLL"_s + tell
-            + u"трэба скапіяваць праграму нанова разам з усімі яе файламі."_s
+        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 53, true)
         << 1 << false;
     QTest::newRow("Wine names the library missing")
         << windowsProgram(false)
@@ -334,55 +334,56 @@ void ExerciseStartTest::startOutcomes_data()
                      "echo '0024:err:module:LdrInitializeThunk Importing dlls for L\"Z:\\\\bin\\\\drill.exe\" "
                      "failed, status c0000135' >&2; exit 53")
         << Loader32::Runs
-        << wine53 + u": няма патрэбнай ёй бібліятэкі «drillhelp.dll»"_s + tell
-            + u"трэба скапіяваць праграму нанова разам з «drillhelp.dll» і іншымі яе файламі."_s
+        << tell
+            + u"праграме не хапае бібліятэкі «drillhelp.dll» (код 53); трэба скапіраваць праграму нанова разам з "
+              "«drillhelp.dll» і іншымі яе файламі."_s
         << 1 << false;
+    const QString no32BitFiles = tell + u"Wine не змог загрузіць свае 32-бітныя бібліятэкі (код 53); папка Wine «"_s
+        + prefix + u"» створана да ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s;
     // 32-bit advice only for a 32-bit program.
     QTest::newRow("32-bit program, Wine folder without 32-bit files")
         << windowsProgram(true)
         << standIn(wrapperNote + "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 53") << Loader32::Runs
-        << wine53 + u": не ўдалося загрузіць 32-бітныя бібліятэкі Wine"_s + tell + u"папка Wine «"_s + prefix
-            + u"» створана да ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s
+        << no32BitFiles
         << 1 << false;
     QTest::newRow("32-bit program, Wine says nothing")
         << windowsProgram(true) << standIn("exit 53") << Loader32::Runs
-        << wine53 + u": не ўдалося загрузіць 32-бітныя бібліятэкі Wine"_s + tell + u"папка Wine «"_s + prefix
-            + u"» створана да ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s
+        << no32BitFiles
         << 1 << false;
     QTest::newRow("64-bit program, Wine cannot load its own library")
         << windowsProgram(false)
         << standIn("echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 53") << Loader32::Runs
-        << wine53 + u": не ўдалося загрузіць бібліятэкі Wine"_s + tell + u"папка Wine «"_s + prefix
+        << tell + u"Wine не змог загрузіць свае бібліятэкі (код 53); папка Wine «"_s + prefix
             + u"» пашкоджана, яе трэба стварыць нанова."_s
         << 1 << false;
     QTest::newRow("Wine folder of another user")
         << windowsProgram(false)
         << standIn(wrapperNote + "echo \"wine: '/home/teacher/.wine' is not owned by you\" >&2; exit 1") << Loader32::Runs
-        << wine1 + u": папка Wine «/home/teacher/.wine» належыць іншаму карыстальніку"_s + tell
-            + u"уладальнікам папкі трэба зрабіць карыстальніка «"_s + userName() + u"»."_s
+        << tell
+            + u"папка Wine «/home/teacher/.wine» належыць іншаму карыстальніку (код 1); уладальнікам папкі трэба "
+              "зрабіць карыстальніка «"_s
+            + userName() + u"»."_s
         << 1 << false;
     QTest::newRow("Wine's own message")
         << windowsProgram(false)
         << standIn("echo \"wine: created the configuration directory '/tmp/x'\" >&2; "
                    "echo 'wine: cannot use directory /tmp/x : Not a directory' >&2; exit 126")
         << Loader32::Runs
-        << u"Wine не змог запусціць праграму «drill.exe» (код 126)"_s + tell
-            + u"Wine паведаміў «wine: cannot use directory /tmp/x : Not a directory»."_s
+        << tell + u"Wine (код 126) паведаміў: «wine: cannot use directory /tmp/x : Not a directory»."_s
         << 1 << false;
     QTest::newRow("Wine ends at once with 1")
         << windowsProgram(false) << standIn(wrapperNote + "exit 1") << Loader32::Runs
-        << u"Wine не змог запусціць праграму «drill.exe» (код 1)"_s << 1 << false;
+        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 1, true) << 1 << false;
     QTest::newRow("32-bit program, Wine without its 32-bit part")
         << windowsProgram(true) << standIn("exit 0") << Loader32::None
-        << u"Праграма «drill.exe» 32-бітная; каб яе запусціць, усталюйце 32-бітную частку Wine (wine32)"_s << 0
+        << ExerciseProgram::startFailureText(vcl::StartResult::NeedsWine32) << 0
         << false;
     QTest::newRow("32-bit program, Wine with both parts")
         << windowsProgram(true) << standIn("exit 0") << Loader32::Runs << QString() << 1 << true;
     // Told before anything starts, instead of Wine's code 126.
     QTest::newRow("32-bit program, a kernel without 32-bit support")
         << windowsProgram(true) << standIn("exit 0") << Loader32::Refused
-        << u"Праграма «drill.exe» 32-бітная, а гэты камп’ютар не запускае 32-бітных праграм: іх падтрымку "
-           "трэба ўключыць у ядры Linux."_s
+        << ExerciseProgram::startFailureText(vcl::StartResult::No32BitSupport)
         << 0 << false;
     QTest::newRow("64-bit program, a kernel without 32-bit support")
         << windowsProgram(false) << standIn("exit 0") << Loader32::Refused << QString() << 1 << true;
@@ -449,7 +450,7 @@ void ExerciseStartTest::noInputWhileWatching()
         QFile go(QDir(records).filePath(u"go"_s));
         QVERIFY(go.open(QIODevice::WriteOnly));
     });
-    QCOMPARE(pickNext(), QStringList{u"Праграма «drill.exe» спынілася адразу пасля запуску (код 3)"_s});
+    QCOMPARE(pickNext(), QStringList{ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 3, false)});
     QVERIFY(keysSent);
     QCOMPARE(startRecords().size(), 1);
     QCOMPARE(ends, 0);
@@ -484,6 +485,8 @@ void ExerciseStartTest::longTextWrapsInsideBox_data()
         << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 53, true);
     QTest::newRow("a Linux program killed")
         << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
+    QTest::newRow("the longest: a kernel without 32-bit support")
+        << ExerciseProgram::startFailureText(vcl::StartResult::No32BitSupport);
 }
 
 // The real error box breaks a long text into lines inside itself: every word

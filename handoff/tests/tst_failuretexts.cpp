@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <handoff/exerciseprogram.h>
+#include <handoff/winediagnosis.h>
+#include <support/testmain.h>
+#include <vcl/application.h>
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Outcome = vcl::StartWatch::Outcome;
+
+const QString wineFolderPath = u"/home/pupil/.wine"_s;
+
+QString userName()
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    return user && user->pw_name ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
+}
+
+WineDiagnosis diagnosis(WineDiagnosis::Cause cause, const QString &name = {}, const QString &wineMessage = {})
+{
+    WineDiagnosis said;
+    said.cause = cause;
+    said.name = name;
+    said.wineMessage = wineMessage;
+    return said;
+}
+
+} // namespace
+
+// Every text of an error box that a start of the exercise program can bring
+// a learner, word for word, and each read as the learner and the adult
+// they tell read it.
+class FailureTextsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyBox_data();
+    void everyBox();
+
+private:
+    QByteArray startWinePrefix;
+    bool hadWinePrefix = false;
+};
+
+void FailureTextsTest::initTestCase()
+{
+    hadWinePrefix = qEnvironmentVariableIsSet("WINEPREFIX");
+    startWinePrefix = qgetenv("WINEPREFIX");
+    qputenv("WINEPREFIX", wineFolderPath.toUtf8());
+}
+
+void FailureTextsTest::cleanupTestCase()
+{
+    if (hadWinePrefix)
+        qputenv("WINEPREFIX", startWinePrefix);
+    else
+        qunsetenv("WINEPREFIX");
+}
+
+void FailureTextsTest::everyBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString notOpened = u"Набор не адкрыўся: "_s;
+    const QString cannotRun = notOpened + u"праграма практыкаванняў «drill.exe» не можа працаваць на гэтым камп’ютары. "_s;
+    const QString notStarted = notOpened + u"праграма практыкаванняў «drill.exe» не запусцілася. "_s;
+    const QString closed = notOpened + u"праграма практыкаванняў «drill.exe» закрылася адразу пасля запуску. "_s;
+    const QString tell = u"Скажыце настаўніку або тэхніку: "_s;
+    const QString again
+        = u"Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "_s;
+    const QString refused = notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tell;
+    const auto started = [](vcl::StartResult::Outcome outcome, int error = 0) {
+        return ExerciseProgram::startFailureText(outcome, error);
+    };
+    const auto ended = [](Outcome outcome, int code, bool throughWine, const WineDiagnosis &said = {},
+                          bool program32Bit = false) {
+        return ExerciseProgram::failureText(outcome, code, throughWine, said, program32Bit);
+    };
+
+    // Before the program runs.
+    QTest::newRow("no drill.exe")
+        << started(vcl::StartResult::NotFound)
+        << notOpened + u"на гэтым камп’ютары няма праграмы практыкаванняў «drill.exe». "_s + tell
+            + u"праграму «drill.exe» трэба пакласці ў папку гэтай праграмы або ў адну з папак PATH."_s;
+    QTest::newRow("Windows program, no Wine")
+        << started(vcl::StartResult::NeedsWine)
+        << cannotRun + tell + u"праграма створана для Windows, а каб яе запусціць, патрэбны Wine (пакет wine)."_s;
+    QTest::newRow("32-bit program, no 32-bit Wine")
+        << started(vcl::StartResult::NeedsWine32)
+        << cannotRun + tell
+            + u"праграма 32-бітная, а каб яе запусціць, патрэбна 32-бітная частка Wine (пакет wine32)."_s;
+    QTest::newRow("32-bit program, kernel without 32-bit support")
+        << started(vcl::StartResult::No32BitSupport)
+        << cannotRun + tell
+            + u"праграма 32-бітная, а ядро Linux на гэтым камп’ютары не запускае 32-бітных праграм; патрэбна "
+              "64-бітная версія «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
+    QTest::newRow("refused: no right to run")
+        << started(vcl::StartResult::Refused, EACCES)
+        << refused + u"няма права запускаць файл «drill.exe» або адкрываць яго папку (памылка EACCES)."_s;
+    QTest::newRow("refused: not a program")
+        << started(vcl::StartResult::Refused, ENOEXEC)
+        << refused
+            + u"файл «drill.exe» нельга прачытаць або гэта не праграма для гэтага камп’ютара (памылка ENOEXEC)."_s;
+    QTest::newRow("refused: process limit")
+        << started(vcl::StartResult::Refused, EAGAIN)
+        << refused + u"не хапіла памяці або дазволеных працэсаў (памылка EAGAIN)."_s;
+    QTest::newRow("refused: another error")
+        << started(vcl::StartResult::Refused, EIO) << refused + u"сістэма не запусціла файл «drill.exe» (памылка EIO)."_s;
+    QTest::newRow("refused: an error without a name")
+        << started(vcl::StartResult::Refused, 4000) << refused + u"сістэма не запусціла файл «drill.exe» (памылка 4000)."_s;
+
+    // A Linux program that ended at once.
+    QTest::newRow("ended with a code") << ended(Outcome::Exited, 3, false)
+                                       << closed + again + u"праграма скончылася з кодам 3."_s;
+    QTest::newRow("killed") << ended(Outcome::Killed, 9, false) << closed + again + u"праграму спыніў сігнал 9."_s;
+    QTest::newRow("ended, how unknown")
+        << ended(Outcome::EndedUnknown, 0, false) << closed + again + u"праграма скончылася з невядомым кодам."_s;
+
+    // Through Wine.
+    QTest::newRow("Wine killed") << ended(Outcome::Killed, 15, true) << notStarted + again + u"Wine спыніў сігнал 15."_s;
+    QTest::newRow("Wine ended with 1, nothing said")
+        << ended(Outcome::Exited, 1, true) << notStarted + again + u"Wine скончыўся з кодам 1."_s;
+    QTest::newRow("Wine ended, how unknown")
+        << ended(Outcome::EndedUnknown, 0, true) << notStarted + again + u"Wine скончыўся з невядомым кодам."_s;
+    QTest::newRow("Wine's code 53, nothing said")
+        << ended(Outcome::Exited, 53, true)
+        << notStarted + tell
+            + u"Wine не змог загрузіць патрэбную праграме бібліятэку DLL (код 53); трэба скапіраваць праграму "
+              "нанова разам з усімі яе файламі."_s;
+    QTest::newRow("a library of the program missing")
+        << ended(Outcome::Exited, 53, true, diagnosis(WineDiagnosis::MissingLibrary, u"drillhelp.dll"_s))
+        << notStarted + tell
+            + u"праграме не хапае бібліятэкі «drillhelp.dll» (код 53); трэба скапіраваць праграму нанова разам з "
+              "«drillhelp.dll» і іншымі яе файламі."_s;
+    const QString no32BitFiles = notStarted + tell
+        + u"Wine не змог загрузіць свае 32-бітныя бібліятэкі (код 53); папка Wine «/home/pupil/.wine» створана да "
+          "ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s;
+    QTest::newRow("32-bit program, code 53, nothing said") << ended(Outcome::Exited, 53, true, {}, true) << no32BitFiles;
+    QTest::newRow("32-bit program, Wine's own library missing")
+        << ended(Outcome::Exited, 53, true, diagnosis(WineDiagnosis::MissingSystemLibrary), true) << no32BitFiles;
+    QTest::newRow("64-bit program, Wine's own library missing")
+        << ended(Outcome::Exited, 53, true, diagnosis(WineDiagnosis::MissingSystemLibrary))
+        << notStarted + tell
+            + u"Wine не змог загрузіць свае бібліятэкі (код 53); папка Wine «/home/pupil/.wine» пашкоджана, яе трэба "
+              "стварыць нанова."_s;
+    QTest::newRow("Wine folder of another user")
+        << ended(Outcome::Exited, 1, true, diagnosis(WineDiagnosis::ForeignFolder, u"/home/teacher/.wine"_s))
+        << notStarted + tell
+            + u"папка Wine «/home/teacher/.wine» належыць іншаму карыстальніку (код 1); уладальнікам папкі трэба "
+              "зрабіць карыстальніка «"_s
+            + userName() + u"»."_s;
+    QTest::newRow("Wine's own message")
+        << ended(Outcome::Exited, 126, true,
+                 diagnosis(WineDiagnosis::Unknown, {}, u"wine: cannot use directory /tmp/x : Not a directory"_s))
+        << notStarted + tell + u"Wine (код 126) паведаміў: «wine: cannot use directory /tmp/x : Not a directory»."_s;
+}
+
+void FailureTextsTest::everyBox()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+    // Shown as it is: it ends with its own full stop, and the box adds none.
+    QVERIFY(text.endsWith(u'.'));
+    QCOMPARE(vcl::exceptionMessageText(text), text);
+    // The learner reads first what happened, then what to do: try again, or
+    // tell an adult, whose part follows.
+    QVERIFY(text.startsWith(u"Набор не адкрыўся: "_s));
+    const qsizetype adult = text.indexOf(u"кажыце настаўніку або тэхніку: "_s);
+    QVERIFY(adult > 0);
+    const qsizetype tryAgain = text.indexOf(u"Паспрабуйце"_s);
+    const qsizetype learnerEnd = tryAgain >= 0 ? tryAgain : adult - 1;
+    // No English in the learner's part, but the program's own name; in the
+    // adult's part only names of programs, packages and errors, and what is
+    // quoted (file names, folders, Wine's own words).
+    QString learner = text.left(learnerEnd);
+    learner.remove(u"«drill.exe»"_s);
+    QVERIFY2(!learner.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(learner));
+    QString adultPart = text.mid(adult);
+    adultPart.remove(QRegularExpression(u"«[^«»]*(«[^«»]*»[^«»]*)*»"_s));
+    static const QRegularExpression word(u"[A-Za-z][A-Za-z0-9]*"_s);
+    static const QStringList named{u"Wine"_s,  u"wine"_s,  u"wine32"_s,   u"DLL"_s,
+                                   u"Linux"_s, u"PATH"_s,  u"Windows"_s};
+    for (auto found = word.globalMatch(adultPart); found.hasNext();) {
+        const QString latin = found.next().captured();
+        QVERIFY2(named.contains(latin) || QRegularExpression(u"^E[A-Z0-9]+$"_s).match(latin).hasMatch(),
+                 qPrintable(latin));
+    }
+}
+
+SUPPORT_GUILESS_TEST_MAIN(FailureTextsTest)
+#include "tst_failuretexts.moc"
