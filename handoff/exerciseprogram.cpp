@@ -163,7 +163,7 @@ QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code,
     }
     const QString notStarted = u"Набор не адкрыўся: праграма практыкаванняў «drill.exe» не запусцілася. "_s;
     if (killed)
-        return notStarted + tryAgain() + u"Wine спыніў сігнал %1."_s.arg(code);
+        return notStarted + tryAgain() + u"Wine спынены сігналам %1."_s.arg(code);
     const QString how = unknown ? u"код невядомы"_s : u"код %1"_s.arg(code);
     // Wine's code for a library (DLL) that could not be loaded.
     const bool code53 = outcome == vcl::StartWatch::Outcome::Exited && code == 53;

@@ -129,7 +129,7 @@ void FailureTextsTest::everyBox_data()
         << ended(Outcome::EndedUnknown, 0, false) << closed + again + u"праграма скончылася з невядомым кодам."_s;
 
     // Through Wine.
-    QTest::newRow("Wine killed") << ended(Outcome::Killed, 15, true) << notStarted + again + u"Wine спыніў сігнал 15."_s;
+    QTest::newRow("Wine killed") << ended(Outcome::Killed, 15, true) << notStarted + again + u"Wine спынены сігналам 15."_s;
     QTest::newRow("Wine ended with 1, nothing said")
         << ended(Outcome::Exited, 1, true) << notStarted + again + u"Wine скончыўся з кодам 1."_s;
     QTest::newRow("Wine ended, how unknown")
