@@ -58,12 +58,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The PC's template, made as the package makes it.
-if [ -n "${WINE_TEMPLATE_FOR_TEST:-}" ]; then
-    cp -a "$WINE_TEMPLATE_FOR_TEST" "$work/template"
-else
-    "$make_template" "$work/template" || fail "make-wine-template failed"
-fi
-true || fail "make-wine-template failed"
+"$make_template" "$work/template" || fail "make-wine-template failed"
 [ -f "$work/template/system.reg" ] || fail "make-wine-template made no template"
 
 # A new account, its home in the test's folder, with no Wine folder.
