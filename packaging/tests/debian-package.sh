@@ -30,13 +30,13 @@ dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 # The ready Wine folder: made by the postinst at installation and whenever
 # Debian's Wine changes (file triggers on its folders), removed at purge.
 dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
-[ -x "$root/usr/lib/punctuation-practice/make-wine-template" ] \
-    || fail "no /usr/lib/punctuation-practice/make-wine-template"
+[ -x "$root/usr/libexec/punctuation-practice/make-wine-template" ] \
+    || fail "no /usr/libexec/punctuation-practice/make-wine-template"
 for script in postinst postrm; do
     [ -x "$work/control/$script" ] || fail "no $script in the package"
     sh -n "$work/control/$script" || fail "$script is no valid shell script"
 done
-grep -q /usr/lib/punctuation-practice/make-wine-template "$work/control/postinst" \
+grep -q /usr/libexec/punctuation-practice/make-wine-template "$work/control/postinst" \
     || fail "the postinst does not make the ready Wine folder"
 grep -qx 'configure | triggered)' "$work/control/postinst" || fail "the postinst does not act on its triggers"
 for folder in /usr/lib/wine /usr/share/wine; do
