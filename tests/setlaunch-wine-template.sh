@@ -11,6 +11,8 @@
 #     25 MB, the learner's own name in C:\users and the registry, nothing of
 #     the template's account (its name, its home, its server's folder),
 #     every file the learner's;
+#   - a drill.exe that crashes at start starts no debugger of Wine's, and the
+#     launcher tells it in its box;
 #   - nothing is left beside it, and once the launcher has ended and Wine's
 #     linger (30 s) is over, no process of the learner's runs, D-Bus's
 #     included.
@@ -105,15 +107,17 @@ watch_windows() {
 watch_windows >/dev/null 2>&1 &
 watcher=$!
 
-(cd "$work/class" && exec runuser -u "$learner" -- env -i PATH="$work/bin:/usr/local/bin:/usr/bin:/bin" \
-    HOME="$home" USER="$learner" LOGNAME="$learner" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/runtime" \
-    LANG=C.UTF-8 PUNCTUATION_WINE_TEMPLATE="$work/template" \
-    ${bus_address:+DBUS_SESSION_BUS_ADDRESS="$bus_address"} "$setlaunch") &
-pid=$!
-id=$(wait_for_window "Беларуская мова") || fail "the launcher window did not appear"
-activate "$id" || fail "the launcher window did not get the keyboard"
-# Picked at once: Down picks "№1".
-xdotool key --clearmodifiers Down
+# pick_at_once: the launcher opened as the learner in the class's folder,
+# and "№1" picked at once (Down); sets pid.
+pick_at_once() {
+    local id
+    (cd "$work/class" && as_learner "$setlaunch") &
+    pid=$!
+    id=$(wait_for_window "Беларуская мова") || fail "the launcher window did not appear"
+    activate "$id" || fail "the launcher window did not get the keyboard"
+    xdotool key --clearmodifiers Down
+}
+pick_at_once
 drill=$(wait_for_window drill 60) || fail "drill's window did not appear within a minute"
 wait_for_exit "$pid" 30 || fail "the launcher did not end after drill's window showed"
 pid=
@@ -145,6 +149,24 @@ if [ -f "$prefix/wineserver" ]; then
 fi
 found=$(find "$home" -maxdepth 1 -name '.wine.*')
 [ -z "$found" ] || fail "left beside the Wine folder: $found"
+
+# A drill.exe that crashes at start: Wine's debugger does not start, and the
+# launcher's window comes back with its box.
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^drill$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+x86_64-w64-mingw32-gcc -O2 -s -mwindows -o "$work/bin/drill.exe" "$here/windows-crash-drill.c" \
+    || fail "could not build the crashing Windows program"
+chmod 644 "$work/bin/drill.exe"
+pick_at_once
+box=$(wait_for_window "Карэкцыйныя наборы" 60) || fail "no box when drill.exe crashed at start"
+pgrep -u "$learner" -f -i winedbg >/dev/null && fail "Wine's debugger started"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+id=$(wait_for_window "Беларуская мова" 10) || fail "the launcher window did not come back with the box"
+xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+wait_for_exit "$pid" 10 || fail "the launcher did not end when closed after the box"
+pid=
 
 # Drill ends a second after its window showed; then Wine lingers 30 s.
 bus_daemon=$(cat "$work/bus.pid" 2>/dev/null)
