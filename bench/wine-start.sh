@@ -10,9 +10,15 @@
 #     server not running, and with it running;
 #   - the launcher open a while first, as while a learner reads the list
 #     (the launcher readies Wine meanwhile): 3 s with Wine's server not
-#     running, 12 s with no Wine folder yet.
-# Prints each start, then the median and range of each case. A benchmark,
-# not a test: it ends 0 whenever it could measure.
+#     running, 12 s with no Wine folder yet;
+#   - a brand-new learner on a PC with the ready Wine folder (made here
+#     first with packaging/make-wine-template, as the package makes it):
+#     no Wine folder, picked at once and 3 s after the window showed; the
+#     disk the learner's Wine folder then takes.
+# The cases above the new learner's have no ready Wine folder. Prints each
+# start, then the median and range of each case and its ratio to the case
+# "at once, server running" of the same run. A benchmark, not a test: it
+# ends 0 whenever it could measure.
 #
 #   tests/with-x.sh bench/wine-start.sh SETLAUNCH [RUNS]
 #
@@ -27,7 +33,7 @@ runs=${2:-5}
 [ -n "${DISPLAY:-}" ] || { echo "wine-start: no X display; run it under tests/with-x.sh" >&2; exit 2; }
 
 work=$(mktemp -d)
-export WINEPREFIX="$work/wine" WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/wine" WINEDLLOVERRIDES="mscoree,mshtml=" PUNCTUATION_WINE_TEMPLATE="$work/no-template"
 cleanup() {
     end_wine "$WINEPREFIX"
     rm -rf "$work"
@@ -103,13 +109,46 @@ for _ in $(seq "$runs"); do
 done
 stop_wine
 
-echo "== key to drill's window, s: median [min-max] of each case; load $(cut -d' ' -f1-3 /proc/loadavg)"
+# A brand-new learner where the PC has its ready Wine folder.
+chmod 755 "$work"
+if "$root/packaging/make-wine-template" "$work/template" 2>"$work/template.log"; then
+    export PUNCTUATION_WINE_TEMPLATE="$work/template"
+    for open in 0 3; do
+        for _ in $(seq "$runs"); do
+            stop_wine
+            rm -rf "$WINEPREFIX"
+            start_once "new learner, open $open s" "$open"
+            du -s --block-size=1K "$WINEPREFIX" | cut -f1 >>"$work/folder-sizes"
+        done
+    done
+    stop_wine
+    sort -n "$work/folder-sizes" | awk '{ v[NR] = $1 } END {
+        if (NR) printf "== the new learner'"'"'s Wine folder: %.1f MB [%.1f-%.1f], %d runs\n", v[int((NR + 1) / 2)] / 1024, v[1] / 1024, v[NR] / 1024, NR }'
+else
+    echo "wine-start: no ready Wine folder: $(tail -n 1 "$work/template.log")" >&2
+fi
+
+echo "== key to drill's window, s: median [min-max] of each case, ratio to \"at once, server running\"; load $(cut -d' ' -f1-3 /proc/loadavg)"
+# median FILE: the median of the figures in FILE, nothing when it has none.
+median() {
+    sort -g "$1" 2>/dev/null | awk '{ v[NR] = $1 } END { if (NR) print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+reference=$(median "$work/figures.at_once__server_running")
 printf '%s\n' "${labels[@]}" | awk '!seen[$0]++' | while IFS= read -r label; do
-    sort -g "$work/figures.$(tr ' ,' '__' <<<"$label")" 2>/dev/null | awk -v label="$label" '
+    sort -g "$work/figures.$(tr ' ,' '__' <<<"$label")" 2>/dev/null | awk -v label="$label" -v reference="$reference" '
         { v[NR] = $1 }
         END {
             if (NR == 0) { printf "%-32s no window seen\n", label; exit }
             m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-            printf "%-32s %.2f [%.2f-%.2f], %d runs\n", label, m, v[1], v[NR], NR
+            ratio = reference > 0 ? sprintf(", %.1fx", m / reference) : ""
+            printf "%-32s %.2f [%.2f-%.2f], %d runs%s\n", label, m, v[1], v[NR], NR, ratio
         }'
 done
+# The goal for a brand-new learner's pick at once: within 3x the start with
+# Wine's server running (on a quiet machine, within 0.6 s).
+new=$(median "$work/figures.new_learner__open_0_s")
+if [ -n "$new" ] && [ -n "$reference" ]; then
+    awk -v new="$new" -v reference="$reference" 'BEGIN {
+        printf "goal: new learner at once %.2f s, %.1fx the server running (at most 3x, 0.6 s quiet): %s\n",
+            new, new / reference, new <= 3 * reference ? "met" : "MISSED" }'
+fi

@@ -23,6 +23,17 @@ QString text(const QByteArray &bytes)
     return QFile::decodeName(bytes.trimmed());
 }
 
+// Whether the line is one of Wine's notes on setting up or updating its
+// folder, which says nothing about the program: the folder made, brought up
+// to date, and the 32-bit helper that a Wine without its 32-bit part lacks
+// while it sets the folder up.
+bool isSetUpNote(const QByteArray &line)
+{
+    return line.startsWith("wine: created the configuration directory")
+        || (line.startsWith("wine: configuration in ") && line.endsWith(" has been updated."))
+        || line.startsWith(R"(wine: failed to open L"C:\\windows\\syswow64\\rundll32.exe")");
+}
+
 } // namespace
 
 WineDiagnosis diagnoseWine(const QByteArray &output)
@@ -45,11 +56,8 @@ WineDiagnosis diagnoseWine(const QByteArray &output)
             diagnosis.cause = WineDiagnosis::ForeignFolder;
             diagnosis.name = text(line.mid(7, line.size() - 7 - 21));
         }
-        // Wine's notes on setting up its folder are no cause.
-        if (line.startsWith("wine: ") && !line.startsWith("wine: created the configuration directory")
-            && !(line.startsWith("wine: configuration in ") && line.endsWith(" has been updated."))) {
+        if (line.startsWith("wine: ") && !isSetUpNote(line))
             diagnosis.wineMessage = text(line);
-        }
     }
     return diagnosis;
 }

@@ -29,11 +29,37 @@ shot() {
     screenshot 400x260+220+60 "$shots/$1.png" || fail "screenshot $1 failed"
 }
 
+# only_own_path: from here on, the launcher started by start sees on PATH
+# only this test's folders (those in work), one of them holding the tools
+# the stand-ins use: a drill.exe the machine has elsewhere (the technician's
+# guide puts one into /usr/local/bin) is never found.
+only_own_path() {
+    local tool
+    mkdir -p "$work/tools"
+    for tool in sh od tr mv pwd cat sleep; do
+        ln -s "$(type -P "$tool")" "$work/tools/$tool" || fail "no $tool for the stand-ins"
+    done
+    PATH="$PATH:$work/tools"
+    own_path_only=yes
+}
+own_path_only=
+
+# launcher_path: PATH as the launcher gets it.
+launcher_path() {
+    local IFS=: folder own=
+    [ -n "$own_path_only" ] || { echo "$PATH"; return; }
+    for folder in $PATH; do
+        [[ $folder == "$work"/* ]] && own=${own:+$own:}$folder
+    done
+    echo "$own"
+}
+
 # start FOLDER [PROGRAM]: starts the launcher (or another copy of it, or a
 # script that ends in exec of it) there and sets pid and id.
 start() {
-    local size
-    (cd "$1" && exec "${2:-$setlaunch}") &
+    local size path
+    path=$(launcher_path)
+    (cd "$1" && PATH=$path exec "${2:-$setlaunch}") &
     pid=$!
     id=$(wait_for_window "$title") || fail "the launcher window did not appear (started in $1)"
     size=$(wait_for_size "$id" "187 29") || fail "client area is $size, not 187 29"

@@ -23,12 +23,15 @@
 #
 #   tests/setlaunch-window.sh SETLAUNCH [SCREENSHOT_FOLDER]
 #
-# Needs DISPLAY (run it through tests/with-x.sh). With a second argument it
+# The launcher sees on PATH only the test's own folders, whatever drill.exe
+# the machine has installed. Needs DISPLAY (run it through tests/with-x.sh).
+# With a second argument it
 # saves pictures of the window, the open list, the error box and the
 # window with the pointer over the field there.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/setlaunch-lib.sh"
+only_own_path
 
 wait_for_record() {
     for _ in $(seq 100); do

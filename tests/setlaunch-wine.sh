@@ -3,8 +3,8 @@
 # The real setlaunch with a real Windows "drill.exe": a small Windows program
 # (tests/windows-drill.c, built here with mingw-w64) lies in a folder on PATH
 # without its run bit, as when copied from a USB stick. Picking "№4" starts it
-# through Wine, in a Wine folder of its own, and the launcher ends with 0 at
-# once; the program then finds "4", CR, LF in "1.txt" and appends it to
+# through Wine, in a Wine folder of its own, and the launcher ends with 0
+# once it has; the program then finds "4", CR, LF in "1.txt" and appends it to
 # "drill.log": the log holds those three bytes, once.
 #
 #   tests/setlaunch-wine.sh SETLAUNCH
@@ -37,8 +37,10 @@ xdotool key --clearmodifiers alt+Down
 wait_for_popup "$id" setlaunch >/dev/null || fail "Alt+Down did not open the list"
 xdotool key --delay 50 Home Down Down Down Return
 
-# The launcher does not wait for Wine.
-wait_for_exit "$pid" 10 || fail "the launcher did not end after the pick"
+# Wine sets the folder up first, without a display, so no window of its own
+# shows meanwhile; the launcher watches that, up to a minute, and ends once
+# the program has ended with 0.
+wait_for_exit "$pid" 120 || fail "the launcher did not end after the pick"
 pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE"
 [ "$(od -An -tx1 "$work/class/1.txt" | tr -d ' \n')" = 340d0a ] || fail "1.txt does not hold 4 CR LF"

@@ -151,6 +151,10 @@ function(set_test_kind kind)
         message(FATAL_ERROR "unknown test kind ${kind}")
     endif()
     set_tests_properties(${tests} PROPERTIES LABELS ${kind})
+    # No test uses a ready Wine folder the machine may have (the package
+    # makes one): those that want one make their own.
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT
+        PUNCTUATION_WINE_TEMPLATE=${PROJECT_BINARY_DIR}/no-wine-template)
     set_property(GLOBAL APPEND PROPERTY TESTS_WITH_KIND ${tests})
     if(NOT kind MATCHES "^(unit|sanitize)$")
         set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${TEST_TOOL_ENVIRONMENT})

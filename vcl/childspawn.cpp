@@ -24,14 +24,19 @@ namespace {
 // The environment for a started program: this process's, less what this
 // process set for itself alone, with each of the defaults ("NAME=value") whose
 // name this process's environment lacks.
-std::vector<char *> childEnvironment(const ChildDefaults &defaults, QList<QByteArray> &variableDefaults)
+std::vector<char *> childEnvironment(const ChildDefaults &defaults, QList<QByteArray> &variableDefaults,
+                                     bool noBusOfItsOwn)
 {
+    static char noBus[] = "DBUS_SESSION_BUS_ADDRESS=disabled:";
     std::vector<char *> variables;
     for (char **variable = environ; *variable; ++variable) {
         if (defaults.dropNoSharedMemory && std::strncmp(*variable, "QT_XCB_NO_MITSHM=", 17) == 0)
             continue;
-        if (defaults.dropSessionBusAddress && std::strncmp(*variable, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0)
+        if (defaults.dropSessionBusAddress && std::strncmp(*variable, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0) {
+            if (noBusOfItsOwn)
+                variables.push_back(noBus);
             continue;
+        }
         variables.push_back(*variable);
     }
     for (QByteArray &variable : variableDefaults) {
@@ -113,7 +118,7 @@ int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options)
     argv.push_back(nullptr);
 
     const ChildDefaults defaults = childDefaults();
-    const std::vector<char *> environment = childEnvironment(defaults, options.variableDefaults);
+    const std::vector<char *> environment = childEnvironment(defaults, options.variableDefaults, options.noBusOfItsOwn);
     // The soft descriptor limit this process started with, for the child
     // alone: this process keeps its raised one throughout.
     rlimit limit{};

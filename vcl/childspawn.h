@@ -17,6 +17,11 @@ struct SpawnOptions
     QList<QByteArray> variableDefaults;
     bool quiet = false;
     int errorOutput = -1;
+    // Wine's processes, which outlive this one: where the session has no
+    // bus, they get an address that starts none either (rather than none,
+    // with which the D-Bus library starts a bus of its own that outlives
+    // them all).
+    bool noBusOfItsOwn = false;
 };
 
 // Starts args[0] (a path) with the arguments in a session of its own, so

@@ -4,6 +4,7 @@
 #include "keptoutput.h"
 #include "childspawn.h"
 #include "startwatch.h"
+#include "winetemplate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -62,6 +63,18 @@ QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
 {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
+
+// Run by /bin/sh before a Windows program where Wine would first set up or
+// update its folder, with the loader as $1 and Wine's server as $2, then the
+// program's command line: Wine does it without a display, so that its
+// "being updated" window cannot show, and its server then ends, as the
+// desktop it started has no display either; the program starts on a new
+// one. What Wine says meanwhile is no part of the program's start.
+constexpr char setUpWithoutDisplay[] = R"((unset DISPLAY WAYLAND_DISPLAY; "$1" wineboot --update) >/dev/null 2>&1
+"$2" -k >/dev/null 2>&1
+shift 2
+exec "$@"
+)";
 
 // The file's path with every link resolved, or the path itself where that
 // fails.
@@ -156,6 +169,15 @@ WineLoader wineLoader(bool x86, const QByteArray &wineFolder, const QByteArray &
     return {wine.path, {}};
 }
 
+QByteArray wineServer(const QByteArray &wineFolder, const QByteArray &searchPath)
+{
+    const QByteArray beside = pathIn(wineFolder, "wineserver");
+    if (::access(beside.constData(), X_OK) == 0)
+        return beside;
+    const FoundProgram onPath = findProgram("wineserver", QByteArray(), searchPath);
+    return onPath.kind == ProgramKind::Native ? onPath.path : QByteArray();
+}
+
 QByteArray programFolder()
 {
     char target[PATH_MAX];
@@ -192,8 +214,16 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
         if (x86 && ::access(pathIn(wineFolder, "wine").constData(), F_OK) == 0
             && !systemRuns32BitLoader(wineFolder))
             return {StartResult::No32BitSupport};
+        // The learner's Wine folder is made from the PC's template where it
+        // is missing; Wine sets up or updates one only without a display.
+        const QByteArray prefix = userWineFolder();
+        readyFromTemplate(wineTemplateFolder(), prefix);
+        const QByteArray server = wineServer(wineFolder, searchPath);
+        if (!server.isEmpty() && wineFolderNeedsUpdate(prefix, debianWineInf))
+            args << "/bin/sh" << "-c" << setUpWithoutDisplay << "sh" << loader.path << server;
         args << loader.path;
         options.variableDefaults = std::move(loader.variableDefaults);
+        options.noBusOfItsOwn = true;
         // Wine looks for a program's own files beside the path it is given:
         // behind a link, beside the real file.
         programPath = realPath(program.path);

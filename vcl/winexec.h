@@ -66,6 +66,11 @@ struct WineLoader
 };
 WineLoader wineLoader(bool x86, const QByteArray &wineFolder, const QByteArray &searchPath);
 
+// Wine's server beside its loaders in wineFolder (Debian's wrapper, which
+// ends the server at once unless told otherwise), or "wineserver" from
+// searchPath; empty where there is neither.
+QByteArray wineServer(const QByteArray &wineFolder, const QByteArray &searchPath);
+
 // The folder of the running program's file, as the system names it.
 QByteArray programFolder();
 

@@ -27,6 +27,21 @@ done
 
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
+# The ready Wine folder: made by the postinst at installation and whenever
+# Debian's Wine changes (file triggers on its folders), removed at purge.
+dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
+[ -x "$root/usr/libexec/punctuation-practice/make-wine-template" ] \
+    || fail "no /usr/libexec/punctuation-practice/make-wine-template"
+for script in postinst postrm; do
+    [ -x "$work/control/$script" ] || fail "no $script in the package"
+    sh -n "$work/control/$script" || fail "$script is no valid shell script"
+done
+grep -q /usr/libexec/punctuation-practice/make-wine-template "$work/control/postinst" \
+    || fail "the postinst does not make the ready Wine folder"
+grep -qx 'configure | triggered)' "$work/control/postinst" || fail "the postinst does not act on its triggers"
+for folder in /usr/lib/wine /usr/share/wine; do
+    grep -qx "interest-noawait $folder" "$work/control/triggers" || fail "no trigger on $folder: $(cat "$work/control/triggers")"
+done
 doc=$root/usr/share/doc/$(dpkg-deb -f "$deb" Package)
 grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file does not license the programs under GPL-3+"
 [[ "$(zcat "$doc/changelog.gz" | sed -n 1p)" == *"($version)"* ]] || fail "the changelog's entry is not $version"

@@ -371,6 +371,13 @@ void ExerciseStartTest::startOutcomes_data()
         << Loader32::Runs
         << tell + u"Wine (код 126) паведаміў: «wine: cannot use directory /tmp/x : Not a directory»."_s
         << 1 << false;
+    // What Wine says while it sets up a folder is no cause.
+    QTest::newRow("Wine's notes on setting up its folder, then 1")
+        << windowsProgram(false)
+        << standIn("echo \"wine: created the configuration directory '/tmp/x'\" >&2; "
+                   "printf '%s\\n' 'wine: failed to open L\"C:\\\\windows\\\\syswow64\\\\rundll32.exe\": c0000135' >&2; "
+                   "echo 'wine: configuration in L\"/tmp/x\" has been updated.' >&2; exit 1")
+        << Loader32::Runs << u"Wine не змог запусціць праграму «drill.exe» (код 1)"_s << 1 << false;
     QTest::newRow("Wine ends at once with 1")
         << windowsProgram(false) << standIn(wrapperNote + "exit 1") << Loader32::Runs
         << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 1, true) << 1 << false;

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# A brand-new learner with the real Wine: the test makes the PC's ready Wine
+# folder (packaging/make-wine-template, as the package does), then a new
+# account with no Wine folder, as whom the real setlaunch is opened and a set
+# picked at once. A Windows drill.exe with a window
+# (tests/windows-window-drill.c) lies on PATH. Then:
+#   - no window but the launcher's and drill's ever maps (none of Wine's);
+#   - drill reads its set ("1.txt" holds "1", CR, LF, and so does its log);
+#   - the learner's Wine folder ~/.wine was made from the template: at most
+#     25 MB, the learner's own name in C:\users and the registry, nothing of
+#     the template's account (its name, its home, its server's folder),
+#     every file the learner's;
+#   - a drill.exe that crashes at start starts no debugger of Wine's, and the
+#     launcher tells it in its box;
+#   - nothing is left beside it, and once the launcher has ended and Wine's
+#     linger (30 s) is over, no process of the learner's runs, D-Bus's
+#     included.
+#
+#   tests/setlaunch-wine-template.sh SETLAUNCH MAKE-WINE-TEMPLATE [bus|no-bus]
+#
+# bus: the learner's session has a session bus (one the test starts as the
+# learner); no-bus: it has none. Needs DISPLAY (run it through
+# tests/with-x.sh), and root to make the account: without root it is not
+# run (77).
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/lib.sh"
+
+setlaunch=$(realpath "$1")
+make_template=$(realpath "$2")
+bus=${3:-no-bus}
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
+if [ "$(id -u)" != 0 ]; then
+    echo "not run: making a learner's account needs root"
+    exit 77
+fi
+
+work=$(mktemp -d)
+chmod 755 "$work"
+learner=ppl$(tr -dc a-z0-9 </dev/urandom | head -c 8)
+account_made=
+bus_pid=
+watcher=
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
+    if [ -n "$account_made" ]; then
+        pkill -KILL -u "$learner" 2>/dev/null
+        for _ in $(seq 100); do
+            pgrep -u "$learner" >/dev/null || break
+            sleep 0.1
+        done
+        userdel "$learner" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The PC's template, made as the package makes it.
+"$make_template" "$work/template" || fail "make-wine-template failed"
+[ -f "$work/template/system.reg" ] || fail "make-wine-template made no template"
+
+# A new account, its home in the test's folder, with no Wine folder.
+useradd --home-dir "$work/home" --create-home --shell /bin/sh --user-group "$learner" \
+    || fail "could not make the account $learner"
+account_made=yes
+home=$work/home
+mkdir "$work/bin" "$work/class" "$work/runtime"
+x86_64-w64-mingw32-gcc -O2 -s -mwindows -o "$work/bin/drill.exe" "$here/windows-window-drill.c" \
+    || fail "could not build the Windows program"
+chmod 644 "$work/bin/drill.exe"
+chown "$learner:" "$work/class" "$work/runtime"
+chmod 700 "$work/runtime"
+
+as_learner() {
+    runuser -u "$learner" -- env -i PATH="$work/bin:/usr/local/bin:/usr/bin:/bin" HOME="$home" USER="$learner" \
+        LOGNAME="$learner" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 \
+        PUNCTUATION_WINE_TEMPLATE="$work/template" ${bus_address:+DBUS_SESSION_BUS_ADDRESS="$bus_address"} "$@"
+}
+bus_address=
+if [ "$bus" = bus ]; then
+    as_learner dbus-daemon --session --nofork --address="unix:path=$work/runtime/bus" --print-pid=3 3>"$work/bus.pid" &
+    bus_pid=$!
+    for _ in $(seq 100); do
+        [ -S "$work/runtime/bus" ] && break
+        sleep 0.1
+    done
+    [ -S "$work/runtime/bus" ] || fail "the learner's session bus did not start"
+    bus_address="unix:path=$work/runtime/bus"
+fi
+
+# Every window the window manager takes on from here on (its client list,
+# as it changes), by its class, into windows.log.
+watch_windows() {
+    local line id
+    xprop -root -spy _NET_CLIENT_LIST 2>/dev/null | while IFS= read -r line; do
+        for id in $(grep -o '0x[0-9a-f]*' <<<"${line#*#}"); do
+            grep -q "^$id " "$work/windows.log" 2>/dev/null && continue
+            echo "$id $(xprop -id "$id" WM_CLASS 2>/dev/null | sed 's/.* = //') $(xdotool getwindowname "$id" 2>/dev/null)" \
+                >>"$work/windows.log"
+        done
+    done
+}
+watch_windows >/dev/null 2>&1 &
+watcher=$!
+
+# pick_at_once: the launcher opened as the learner in the class's folder,
+# and "№1" picked at once (Down); sets pid.
+pick_at_once() {
+    local id
+    (cd "$work/class" && as_learner "$setlaunch") &
+    pid=$!
+    id=$(wait_for_window "Беларуская мова") || fail "the launcher window did not appear"
+    activate "$id" || fail "the launcher window did not get the keyboard"
+    xdotool key --clearmodifiers Down
+}
+pick_at_once
+drill=$(wait_for_window drill 60) || fail "drill's window did not appear within a minute"
+wait_for_exit "$pid" 30 || fail "the launcher did not end after drill's window showed"
+pid=
+[ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE"
+handed=$(od -An -tx1 "$work/class/1.txt" | tr -d ' \n')
+[ "$handed" = 310d0a ] || fail "1.txt holds $handed, not 1 CR LF"
+for _ in $(seq 100); do
+    [ -s "$work/class/drill.log" ] && break
+    sleep 0.1
+done
+[ "$(od -An -tx1 "$work/class/drill.log" 2>/dev/null | tr -d ' \n')" = 310d0a ] || fail "drill did not read its set"
+
+# The learner's Wine folder.
+prefix=$home/.wine
+[ -f "$prefix/system.reg" ] || fail "no Wine folder at $prefix"
+size=$(du -s --block-size=1M "$prefix" | cut -f1)
+[ "$size" -le 25 ] || fail "the learner's Wine folder takes $size MB, more than 25 MB"
+[ -d "$prefix/drive_c/users/$learner" ] || fail "no C:\\users\\$learner in the learner's Wine folder"
+grep -q "C:\\\\\\\\users\\\\\\\\$learner\\\\\\\\" "$prefix/user.reg" || fail "the registry does not name C:\\users\\$learner"
+template_user=$(cat "$work/template/template-user")
+found=$(grep -rl -- "$template_user" "$prefix"/*.reg; find "$prefix" -name "*$template_user*")
+[ -z "$found" ] || fail "the template's account is named in: $found"
+found=$(find "$prefix" -type l -lname "$work/template*" -o -type l -lname "$(cat "$work/template/template-home")*")
+[ -z "$found" ] || fail "links into the template or its home: $found"
+found=$(find "$prefix" ! -user "$learner")
+[ -z "$found" ] || fail "not the learner's: $(head -n 3 <<<"$found")"
+if [ -f "$prefix/wineserver" ]; then
+    [ "$(stat -c %U "$prefix/wineserver")" = "$learner" ] || fail "the folder names another account's server"
+fi
+found=$(find "$home" -maxdepth 1 -name '.wine.*')
+[ -z "$found" ] || fail "left beside the Wine folder: $found"
+
+# A drill.exe that crashes at start: Wine's debugger does not start, and the
+# launcher's window comes back with its box.
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^drill$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+x86_64-w64-mingw32-gcc -O2 -s -mwindows -o "$work/bin/drill.exe" "$here/windows-crash-drill.c" \
+    || fail "could not build the crashing Windows program"
+chmod 644 "$work/bin/drill.exe"
+pick_at_once
+box=$(wait_for_window "Карэкцыйныя наборы" 60) || fail "no box when drill.exe crashed at start"
+pgrep -u "$learner" -f -i winedbg >/dev/null && fail "Wine's debugger started"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+id=$(wait_for_window "Беларуская мова" 10) || fail "the launcher window did not come back with the box"
+xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+wait_for_exit "$pid" 10 || fail "the launcher did not end when closed after the box"
+pid=
+
+# Drill ends a second after its window showed; then Wine lingers 30 s.
+bus_daemon=$(cat "$work/bus.pid" 2>/dev/null)
+for _ in $(seq 900); do
+    left=$(pgrep -u "$learner" | grep -vx "${bus_daemon:-none}")
+    [ -z "$left" ] && break
+    sleep 0.1
+done
+[ -z "$left" ] || fail "left running after the linger: $(ps -o pid=,args= -p "$(paste -sd, <<<"$left")")"
+
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null
+watcher=
+# The watch saw the two windows that were mapped.
+grep -q ' "setlaunch", ' "$work/windows.log" && grep -q ' "drill.exe", ' "$work/windows.log" \
+    || fail "the watch of the windows did not see the launcher's and drill's: $(sort -u "$work/windows.log")"
+others=$(awk '$2 != "\"setlaunch\"," && $2 != "\"drill.exe\","' "$work/windows.log" | sort -u)
+[ -z "$others" ] || fail "other windows mapped: $others"
+echo "a new learner's first pick through Wine ($bus): ok, Wine folder $size MB"
