@@ -377,7 +377,7 @@ void ExerciseStartTest::startOutcomes_data()
         << standIn("echo \"wine: created the configuration directory '/tmp/x'\" >&2; "
                    "printf '%s\\n' 'wine: failed to open L\"C:\\\\windows\\\\syswow64\\\\rundll32.exe\": c0000135' >&2; "
                    "echo 'wine: configuration in L\"/tmp/x\" has been updated.' >&2; exit 1")
-        << Loader32::Runs << u"Wine не змог запусціць праграму «drill.exe» (код 1)"_s << 1 << false;
+        << Loader32::Runs << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 1, true) << 1 << false;
     QTest::newRow("Wine ends at once with 1")
         << windowsProgram(false) << standIn(wrapperNote + "exit 1") << Loader32::Runs
         << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 1, true) << 1 << false;
