@@ -82,6 +82,8 @@ std::vector<char *> childEnvironment(const ChildDefaults &defaults, QList<QByteA
             continue;
         if (defaults.dropSessionBusAddress && std::strncmp(*variable, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0)
             continue;
+        if (defaults.dropPlatform && std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) == 0)
+            continue;
         variables.push_back(*variable);
     }
     for (QByteArray &variable : variableDefaults) {
