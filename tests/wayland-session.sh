@@ -12,8 +12,9 @@
 #    is a start that took, and the launcher ends while its window shows,
 #    without a box;
 #  - after a failed start, the launcher's error box is tied to the launcher's
-#    window (WM_TRANSIENT_FOR) and centred over it, with its caption on the
-#    screen.
+#    window (WM_TRANSIENT_FOR), whole on the screen with its caption; weston
+#    places it (the launcher's openbox tests check it centred over the
+#    launcher, where the program places it).
 #
 #   tests/wayland-session.sh PROGRAM TITLE [PUNCTEST]
 #
@@ -153,12 +154,15 @@ for round in 1 2 3; do
     DISPLAY=$INPUT_DISPLAY screenshot "${bw}x${bh}+${bx}+${by}" "$work/box.png" || fail "round $round: the box kept changing"
     read -r bx by bw bh < <(client_geometry "$box")
     read -r lx ly lw lh < <(client_geometry "$id")
-    # weston draws the same frame around both: centred frames have their
-    # clients' centres alike (in half pixels, within a pixel).
-    dx=$(((2 * bx + bw) - (2 * lx + lw)))
-    dy=$(((2 * by + bh) - (2 * ly + lh)))
-    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] \
-        || fail "round $round: the box ($bx,$by ${bw}x$bh) is not centred over the launcher ($lx,$ly ${lw}x$lh)"
+    # weston places X windows itself, whatever position they ask for: a
+    # window shown again where it finds room, a window tied to another at
+    # first over that one (a few pixels off its centre), later anywhere
+    # (the second box of a run came at 480,358, the launcher at 233,134).
+    # Where it goes is weston's: the box is checked to be whole on the
+    # screen, its caption too.
+    read -r sw sh < <(DISPLAY=$INPUT_DISPLAY screen_size)
+    [ "$bx" -ge 0 ] && [ $((bx + bw)) -le "$sw" ] && [ $((by + bh)) -le "$sh" ] \
+        || fail "round $round: the box ($bx,$by ${bw}x$bh) is not whole on the ${sw}x$sh screen"
     # The caption above the client, on the screen.
     [ "$by" -ge 20 ] || fail "round $round: the box's caption is off the screen (client at $bx,$by)"
     [ -z "${SHOTS:-}" ] || DISPLAY=$INPUT_DISPLAY import -window root "$SHOTS/wayland-session-box-$round.png"
@@ -168,6 +172,6 @@ for round in 1 2 3; do
         sleep 0.1
     done
     running_child "$pid" || fail "round $round: the launcher ended"
-    echo "ok: round $round: the box is tied to the launcher and centred over it"
+    echo "ok: round $round: the box is tied to the launcher, whole on the screen"
 done
 stop
