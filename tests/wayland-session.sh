@@ -156,8 +156,9 @@ for round in 1 2 3; do
     read -r lx ly lw lh < <(client_geometry "$id")
     # weston places X windows itself, whatever position they ask for: a
     # window shown again where it finds room, a window tied to another at
-    # first over that one (a few pixels off its centre), later anywhere
-    # (the second box of a run came at 480,358, the launcher at 233,134).
+    # first over that one (a few pixels off its centre), but the second box
+    # of a run mid-screen (at 480,358, the launcher at 233,134, though the
+    # box asked for 137,106, centred over the launcher's real place).
     # Where it goes is weston's: the box is checked to be whole on the
     # screen, its caption too.
     read -r sw sh < <(DISPLAY=$INPUT_DISPLAY screen_size)
