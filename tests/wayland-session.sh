@@ -157,8 +157,8 @@ for round in 1 2 3; do
     # weston places X windows itself, whatever position they ask for: a
     # window shown again where it finds room, a window tied to another at
     # first over that one (a few pixels off its centre), but the second box
-    # of a run mid-screen (at 480,358, the launcher at 233,134, though the
-    # box asked for 137,106, centred over the launcher's real place).
+    # of a run mid-screen (at 480,358, the launcher at 233,134), as if it
+    # had not yet taken the launcher, just shown again, as its parent.
     # Where it goes is weston's: the box is checked to be whole on the
     # screen, its caption too.
     read -r sw sh < <(DISPLAY=$INPUT_DISPLAY screen_size)
