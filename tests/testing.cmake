@@ -140,12 +140,13 @@ function(cannot_run name kind tests missing)
     endif()
 endfunction()
 
-# set_test_kind(KIND TEST... [NEEDS PROGRAM...]): labels the tests with their
-# kind, gives them the tools found above, and disables them when their kind
-# cannot run here, or when a program that only these tests need is missing
-# (named at configure time, and by a cannot-run test).
+# set_test_kind(KIND TEST... [NEEDS PROGRAM...] [LACKING WHAT...]): labels the
+# tests with their kind, gives them the tools found above, and disables them
+# when their kind cannot run here, or when a program that only these tests
+# need is missing, or something else they need that the caller found missing
+# (LACKING; each named at configure time, and by a cannot-run test).
 function(set_test_kind kind)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS;LACKING")
     set(tests ${arg_UNPARSED_ARGUMENTS})
     if(NOT kind MATCHES "^(unit|window|a11y|package|sanitize)$")
         message(FATAL_ERROR "unknown test kind ${kind}")
@@ -160,6 +161,7 @@ function(set_test_kind kind)
         set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${TEST_TOOL_ENVIRONMENT})
     endif()
     find_test_programs(missing ${arg_NEEDS})
+    list(APPEND missing ${arg_LACKING})
     if(missing AND NOT TEST_KIND_${kind}_MISSING)
         list(JOIN tests ", " names)
         list(JOIN missing ", " missing)

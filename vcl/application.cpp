@@ -190,9 +190,27 @@ void TApplication::HandleException(std::exception_ptr error)
     restoreDescriptorReserve();
 }
 
+QWidget *TApplication::boxOwner() const
+{
+    // The active window; else, as when the window manager has not yet
+    // activated a window shown again a moment ago (the launcher's, after a
+    // start that failed), the main form or another shown form. A box
+    // without an owner is tied to no window, and window managers place it
+    // where they place new windows: in a corner, or mid-screen.
+    if (QWidget *active = activeWindow())
+        return active;
+    if (m_mainForm && m_mainForm->isVisible())
+        return m_mainForm;
+    for (const auto &form : m_forms) {
+        if (form->isVisible())
+            return form.get();
+    }
+    return nullptr;
+}
+
 void TApplication::showException(const QString &text)
 {
-    QWidget *owner = activeWindow();
+    QWidget *owner = boxOwner();
     waitUntilExposed(owner);
     TMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("exceptionBox"));

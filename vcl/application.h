@@ -95,6 +95,8 @@ private:
 
     void adoptForm(std::unique_ptr<QWidget> form);
     void showTitleOnTaskbar();
+    // The window an error box is tied to and centred over.
+    QWidget *boxOwner() const;
     // Waits, a second at most, until the window is exposed on the screen.
     static void waitUntilExposed(QWidget *window);
 

@@ -37,6 +37,8 @@ std::vector<char *> childEnvironment(const ChildDefaults &defaults, QList<QByteA
                 variables.push_back(noBus);
             continue;
         }
+        if (defaults.dropPlatform && std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) == 0)
+            continue;
         variables.push_back(*variable);
     }
     for (QByteArray &variable : variableDefaults) {

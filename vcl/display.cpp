@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display.h"
 
+#include "process.h"
+
 #include <QDir>
 #include <QLibraryInfo>
 #include <QString>
@@ -244,28 +246,44 @@ std::optional<QString> listedPlatformProblem(const AboutProgram &about, const QS
 
 } // namespace
 
-std::optional<QString> displayProblem(const AboutProgram &about)
+DisplayChoice chooseDisplay(const AboutProgram &about)
 {
     const std::string setting = env("QT_QPA_PLATFORM");
-    std::optional<QString> problem;
+    DisplayChoice choice;
     if (!setting.empty()) {
+        // The user's own choice is obeyed.
         const QStringList platforms = listedPlatforms(QString::fromLocal8Bit(setting));
         if (platforms.isEmpty())
-            problem = about.texts.noPlatformNamed.arg(about.name, QString::fromLocal8Bit(setting));
+            choice.problem = about.texts.noPlatformNamed.arg(about.name, QString::fromLocal8Bit(setting));
         else
-            problem = listedPlatformProblem(about, platforms);
-    } else if (waylandDisplayExists() && platformPluginInstalled(QStringLiteral("libqwayland*"))) {
-        // With no setting Qt tries Wayland, then X.
-        problem = std::nullopt;
-    } else if (!env("DISPLAY").empty()) {
-        problem = x11Problem(about, env("DISPLAY"));
+            choice.problem = listedPlatformProblem(about, platforms);
+        return choice;
+    }
+    // Qt, left to choose, would take Wayland in a Wayland session where its
+    // plugin is installed. On X the programs see the windows of the programs
+    // they start, and their boxes and windows go where they are put, with
+    // the desktop's own frames: where an X display answers (in a Wayland
+    // session, XWayland), they run on X.
+    const std::string display = env("DISPLAY");
+    const bool waylandWithPlugin = waylandDisplayExists() && platformPluginInstalled(QStringLiteral("libqwayland*"));
+    if (!display.empty()) {
+        choice.problem = x11Problem(about, display);
+        if (!choice.problem) {
+            choice.platform = QStringLiteral("xcb");
+            return choice;
+        }
+        // Qt tries Wayland, then X: a session with Wayland does without X.
+        if (waylandWithPlugin)
+            choice.problem = std::nullopt;
+    } else if (waylandWithPlugin) {
+        // Wayland alone: Qt takes it.
     } else if (waylandDisplayExists()) {
         // Qt would try its Wayland plugin, then X, and abort.
-        problem = about.texts.waylandWithoutPlugin.arg(about.name);
+        choice.problem = about.texts.waylandWithoutPlugin.arg(about.name);
     } else {
-        problem = about.texts.noDisplay.arg(about.name);
+        choice.problem = about.texts.noDisplay.arg(about.name);
     }
-    return problem;
+    return choice;
 }
 
 QString platformFailure(const AboutProgram &about, const QString &startedPlatform)
@@ -279,7 +297,8 @@ QString platformFailure(const AboutProgram &about, const QString &startedPlatfor
         if (const auto problem = x11Problem(about, env("DISPLAY")))
             return *problem;
     }
-    if (setting.isEmpty())
+    // A platform chosen here, not by the user.
+    if (setting.isEmpty() || childDefaults().dropPlatform)
         return about.texts.platformFailed.arg(about.name, platform);
     return about.texts.platformCannotStart.arg(about.name, platform);
 }

@@ -10,15 +10,24 @@
 
 namespace vcl {
 
-// What keeps the platform Qt will choose with the current environment from
-// opening a window, as the one line to print (no display, a DISPLAY that
-// names no X display, an X display that does not answer, refuses the
-// connection or lacks the screen asked for, a session that offers only
-// Wayland without Qt's Wayland plugin, a QT_QPA_PLATFORM that names no
-// platform, or names one that Qt does not have or whose windowing system is
-// not running); none when a window can be opened. Asked before Qt, which
-// aborts in these cases.
-std::optional<QString> displayProblem(const AboutProgram &about);
+// The platform the program is to start on, chosen with the current
+// environment before Qt, which aborts where no window can be opened.
+struct DisplayChoice
+{
+    // What keeps the platform from opening a window, as the one line to
+    // print (no display, a DISPLAY that names no X display, an X display that
+    // does not answer, refuses the connection or lacks the screen asked for,
+    // a session that offers only Wayland without Qt's Wayland plugin, a
+    // QT_QPA_PLATFORM that names no platform, or names one that Qt does not
+    // have or whose windowing system is not running); none when a window can
+    // be opened.
+    std::optional<QString> problem;
+    // The platform to start where QT_QPA_PLATFORM is not set: "xcb" where an
+    // X display answers, also in a Wayland session that offers X besides
+    // (XWayland); empty where Qt chooses (Wayland alone) or the user has.
+    QString platform;
+};
+DisplayChoice chooseDisplay(const AboutProgram &about);
 
 // The platforms a QT_QPA_PLATFORM setting names, in the order Qt tries them,
 // as Qt reads it: without their options (after a colon), in lower case.

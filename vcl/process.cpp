@@ -126,6 +126,14 @@ void avoidSessionBusAutolaunch()
     changed().dropSessionBusAddress = true;
 }
 
+void choosePlatform(const char *platform)
+{
+    if (const char *setting = std::getenv("QT_QPA_PLATFORM"); (setting && *setting) || !platform || !*platform)
+        return;
+    ::setenv("QT_QPA_PLATFORM", platform, 1);
+    changed().dropPlatform = true;
+}
+
 ChildDefaults childDefaults()
 {
     return changed();

@@ -61,16 +61,21 @@ bool threadsCanStart();
 // it is.
 void avoidSessionBusAutolaunch();
 
-// What a program started from this one gets back of what prepareProcess
-// and avoidSessionBusAutolaunch changed for this process alone: the soft
-// descriptor limit this process started with, and an environment without the
-// shared-memory switch and the session bus address (when they were set
-// here). Signals need no record: a started program gets every one at its
+// Sets QT_QPA_PLATFORM to the platform chosen for this process alone, where
+// the user has set none.
+void choosePlatform(const char *platform);
+
+// What a program started from this one gets back of what prepareProcess,
+// avoidSessionBusAutolaunch and choosePlatform changed for this process
+// alone: the soft descriptor limit this process started with, and an
+// environment without the shared-memory switch, the session bus address and
+// the platform (when they were set here). Signals need no record: a started program gets every one at its
 // default, none blocked.
 struct ChildDefaults
 {
     bool dropNoSharedMemory = false;
     bool dropSessionBusAddress = false;
+    bool dropPlatform = false;
     unsigned long long descriptorLimit = 0; // 0: leave as it is
 };
 ChildDefaults childDefaults();

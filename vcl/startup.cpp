@@ -157,8 +157,10 @@ std::optional<int> startUp(const AboutProgram &about, int argc, char *argv[])
     if (!threadsCanStart())
         return refuse(about.texts.tooFewThreads.arg(about.name).arg(threadsNeeded));
     avoidSessionBusAutolaunch();
-    if (const auto problem = displayProblem(about))
-        return refuse(*problem);
+    const DisplayChoice display = chooseDisplay(about);
+    if (display.problem)
+        return refuse(*display.problem);
+    choosePlatform(display.platform.toLatin1().constData());
     startPlatformWatch(about);
     startLoadingFontConfiguration();
     return std::nullopt;

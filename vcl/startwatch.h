@@ -42,7 +42,13 @@ class WindowWatch;
 // folder for the program (no folder at the start, or Wine's set-up running
 // in the program's session), the watch waits longer, up to the set-up
 // limit, and then the watch time again from the set-up's end. Where no
-// windows can be seen (offscreen, Wayland), the rule above holds as it is.
+// windows can be seen (offscreen, or a program running on Wayland, which
+// shows a client none of the other clients' windows), the rule above holds
+// as it is: the watch is blind to the program's window, so a program that
+// ends with another code than 0 within the watch time after its window was
+// shown counts as a failed start, and one that shows its window at once
+// still keeps the launcher waiting for the whole watch time. The programs
+// therefore run on X wherever a session offers it (XWayland).
 //
 // A program that stays open (its window usable while the started program
 // runs) creates a watch parented to one of its objects right after a

@@ -66,7 +66,7 @@ bool RealErrorBoxes::eventFilter(QObject *watched, QEvent *event)
                 if (!box)
                     return;
                 m_shown.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->size(),
-                                box->minimumSize(), box->maximumSize(), box->windowFlags()});
+                                box->minimumSize(), box->maximumSize(), box->windowFlags(), box->parentWidget()});
                 if (m_whileShown)
                     m_whileShown();
                 if (!box)

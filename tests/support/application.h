@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ struct ErrorBox
     QSize minimumSize;
     QSize maximumSize;
     Qt::WindowFlags flags;
+    // The window it is tied to (its parent): the window manager keeps it
+    // over that window, and it is centred there.
+    QPointer<QWidget> owner;
 };
 
 // The programs' application object, with its error box answered at once: the

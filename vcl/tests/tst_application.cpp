@@ -3,6 +3,7 @@
 #include <vcl/button.h>
 #include <vcl/exception.h>
 #include <vcl/fonts.h>
+#include <vcl/form.h>
 #include <vcl/icons.h>
 #include <vcl/messagebox.h>
 #include <vcl/process.h>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void pixelArtIconStaysSharp_data();
     void pixelArtIconStaysSharp();
     void noHandlerAfterTerminate();
+    void boxOverShownFormWithoutActiveWindow();
     void handlerHoldsNest();
 };
 
@@ -241,6 +243,30 @@ void ApplicationTest::errorBoxHasDescriptorsAtTheLimit()
 }
 
 // After a terminate no handler runs, whatever route calls it.
+// A form shown again a moment ago, which the window manager has not yet
+// activated (the launcher's, after a start that failed), still gets the box:
+// tied to it, not to no window, which window managers would put in a corner.
+void ApplicationTest::boxOverShownFormWithoutActiveWindow()
+{
+    SUPPORT_IN_OWN_PROCESS();
+    auto *app = support::application();
+    app->setTitle(u"Карэкцыйныя наборы"_s);
+    auto *form = app->CreateForm<vcl::TForm>();
+    form->resize(187, 29);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->hide();
+    form->show();
+    QApplication::setActiveWindow(nullptr);
+    QCOMPARE(QApplication::activeWindow(), nullptr);
+
+    support::RealErrorBoxes boxes;
+    app->HandleException(std::make_exception_ptr(vcl::Exception(u"File access denied"_s)));
+    const QList<support::ErrorBox> shown = boxes.take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).owner.data(), form);
+}
+
 void ApplicationTest::noHandlerAfterTerminate()
 {
     SUPPORT_IN_OWN_PROCESS();

@@ -195,8 +195,12 @@ private Q_SLOTS:
     void wineOutputKept_data();
     void wineOutputKept();
     void startedProgramGetsBackWhatLauncherChanged();
+    void startedProgramGetsUsersPlatform_data();
+    void startedProgramGetsUsersPlatform();
 
 private:
+    void startRecordingStandIn(const QByteArray &commands, QByteArray &recorded);
+
     QByteArray base;
     QByteArray startFolder;
     QByteArray startPath;
@@ -586,6 +590,34 @@ void WinExecTest::wineOutputKept()
     QCOMPARE(status.st_nlink, nlink_t(0));
 }
 
+// Starts a stand-in drill.exe from PATH that runs the shell commands given
+// and sets recorded to what they wrote on their standard output, once they
+// have ended.
+void WinExecTest::startRecordingStandIn(const QByteArray &commands, QByteArray &recorded)
+{
+    const QByteArray bin = base + "bin", record = base + "record";
+    QVERIFY(::mkdir(bin.constData(), 0755) == 0);
+    QVERIFY(writeFile(bin + "/drill.exe",
+                      "#!/bin/sh\n{\n" + commands + "echo end\n} >\"$WINEXEC_RECORD\"\n", 0755));
+    qputenv("PATH", bin);
+    qputenv("WINEXEC_RECORD", record);
+    __atomic_store_n(&ownLimitChanges, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&countedProcess, ::getpid(), __ATOMIC_SEQ_CST);
+    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
+    __atomic_store_n(&countedProcess, 0, __ATOMIC_SEQ_CST);
+    QCOMPARE(result.outcome, vcl::StartResult::Started);
+    COLLECT_CHILD(result.pid);
+    // The child alone gets a limit back: this process's own never changes
+    // around the start, not even for a moment, while its other threads run.
+    QCOMPARE(__atomic_load_n(&ownLimitChanges, __ATOMIC_SEQ_CST), 0);
+    const auto read = [&record] {
+        QFile file(QFile::decodeName(record));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(read().endsWith("end\n"), 10000);
+    recorded = read().chopped(4);
+}
+
 // The launcher's start-up ignores the file-size signal, raises its soft
 // descriptor limit and switches Qt's shared-memory images off for itself; a
 // started program gets the defaults back. Whatever the launcher's parent left
@@ -621,37 +653,53 @@ void WinExecTest::startedProgramGetsBackWhatLauncherChanged()
     QVERIFY(::sigaction(SIGCHLD, nullptr, &childSignal) == 0);
     QVERIFY(childSignal.sa_handler == SIG_DFL);
 
-    const QByteArray bin = base + "bin", record = base + "record";
-    QVERIFY(::mkdir(bin.constData(), 0755) == 0);
-    QVERIFY(writeFile(bin + "/drill.exe",
-                      "#!/bin/sh\n"
-                      "while read key value; do case $key in SigIgn:) ignored=$value;; SigBlk:) blocked=$value;; esac; "
-                      "done </proc/$$/status\n"
-                      "read -r pid name state ppid group session rest </proc/$$/stat\n"
-                      "{ echo $ignored $blocked; ulimit -Sn; echo \"${QT_XCB_NO_MITSHM-unset}\"; "
-                      "[ \"$session\" = $$ ] && echo own session || echo session $session; "
-                      "echo end; } >\"$WINEXEC_RECORD\"\n",
-                      0755));
-    qputenv("PATH", bin);
-    qputenv("WINEXEC_RECORD", record);
-    __atomic_store_n(&ownLimitChanges, 0, __ATOMIC_SEQ_CST);
-    __atomic_store_n(&countedProcess, ::getpid(), __ATOMIC_SEQ_CST);
-    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE);
-    __atomic_store_n(&countedProcess, 0, __ATOMIC_SEQ_CST);
-    QCOMPARE(result.outcome, vcl::StartResult::Started);
-    COLLECT_CHILD(result.pid);
-    // The child alone got the limit back: the launcher's own never changed,
-    // not even for a moment, while its other threads run on.
-    QCOMPARE(__atomic_load_n(&ownLimitChanges, __ATOMIC_SEQ_CST), 0);
-    const auto recorded = [&record] {
-        QFile file(QFile::decodeName(record));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith("end\n"), 10000);
-    QCOMPARE(recorded(), QByteArray("0000000000000000 0000000000000000\n512\nunset\nown session\nend\n"));
+    QByteArray recorded;
+    startRecordingStandIn("while read key value; do case $key in SigIgn:) ignored=$value;; SigBlk:) blocked=$value;; "
+                          "esac; done </proc/$$/status\n"
+                          "read -r pid name state ppid group session rest </proc/$$/stat\n"
+                          "echo $ignored $blocked; ulimit -Sn; echo \"${QT_XCB_NO_MITSHM-unset}\"\n"
+                          "[ \"$session\" = $$ ] && echo own session || echo session $session\n",
+                          recorded);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(recorded, QByteArray("0000000000000000 0000000000000000\n512\nunset\nown session\n"));
     // The launcher itself keeps its raised limit.
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     QVERIFY(limit.rlim_cur > 512);
+}
+
+// The platform the start-up chose for the launcher alone (X, where the
+// user has set none) is not passed on: a started program chooses its own. The
+// user's own setting stays, for the launcher and the started program.
+void WinExecTest::startedProgramGetsUsersPlatform_data()
+{
+    QTest::addColumn<QByteArray>("users");
+    QTest::addColumn<QByteArray>("launchers");
+    QTest::addColumn<QByteArray>("started");
+    QTest::newRow("not set") << QByteArray() << QByteArray("xcb") << QByteArray("unset");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("xcb") << QByteArray("unset");
+    QTest::newRow("the user's") << QByteArray("wayland") << QByteArray("wayland") << QByteArray("wayland");
+}
+
+void WinExecTest::startedProgramGetsUsersPlatform()
+{
+    QFETCH(QByteArray, users);
+    QFETCH(QByteArray, launchers);
+    QFETCH(QByteArray, started);
+    // The platform chosen is for the whole process.
+    SUPPORT_IN_OWN_PROCESS();
+    if (users.isNull())
+        qunsetenv("QT_QPA_PLATFORM");
+    else
+        qputenv("QT_QPA_PLATFORM", users);
+    vcl::choosePlatform("xcb");
+    QCOMPARE(qgetenv("QT_QPA_PLATFORM"), launchers);
+
+    QByteArray recorded;
+    startRecordingStandIn("echo \"${QT_QPA_PLATFORM-unset}\"\n", recorded);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(recorded, started + "\n");
 }
 
 SUPPORT_GUILESS_TEST_MAIN(WinExecTest)
