@@ -38,6 +38,11 @@ fi
 
 work=$(mktemp -d)
 chmod 755 "$work"
+# The learner runs a copy: the build's own folder may be closed to other
+# users (a clone in a folder made by mktemp -d is).
+mkdir -m 755 "$work/program"
+cp "$setlaunch" "$work/program/setlaunch" && chmod 755 "$work/program/setlaunch" || fail "no copy of $setlaunch"
+setlaunch=$work/program/setlaunch
 learner=ppl$(tr -dc a-z0-9 </dev/urandom | head -c 8)
 account_made=
 bus_pid=
