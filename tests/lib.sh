@@ -167,6 +167,23 @@ running_child() {
     [ "$state" != Z ] && { [ "$parent" = "$$" ] || [ "$parent" = "$BASHPID" ]; }
 }
 
+# start_xvfb PID_VARIABLE DISPLAY_FILE LOG ARGS...: starts Xvfb with ARGS on
+# the first free display number, in the background, with its process id in
+# the variable named, and waits (10 s at most) until it has written that
+# number into DISPLAY_FILE; returns 1 when it did not.
+start_xvfb() {
+    local pid_variable=$1 file=$2 log=$3
+    shift 3
+    "${XVFB:-Xvfb}" -displayfd 3 -nolisten tcp "$@" 3>"$file" >"$log" 2>&1 &
+    printf -v "$pid_variable" %s "$!"
+    for _ in $(seq 200); do
+        [ -s "$file" ] && return 0
+        running_child "${!pid_variable}" || break
+        sleep 0.05
+    done
+    [ -s "$file" ]
+}
+
 # wait_for_exit PID [SECONDS]: waits for a child process of this shell and
 # sets EXIT_CODE to its exit code; returns 1 when it does not end in time.
 # Call it directly, not in $( ): only this shell can collect its child.

@@ -111,15 +111,8 @@ start_keyed_display() {
     : >"$work/keys"
     xauth -q -f "$work/keys" add :0 MIT-MAGIC-COOKIE-1 "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" \
         || { why="xauth could not write the keys"; return 1; }
-    "${XVFB:-Xvfb}" -displayfd 3 -auth "$work/keys" -nolisten tcp -screen 0 640x480x24 \
-        3>"$work/keyed-display" >"$work/keyed-xvfb.log" 2>&1 &
-    keyed_pid=$!
-    for _ in $(seq 200); do
-        [ -s "$work/keyed-display" ] && break
-        running_child "$keyed_pid" || break
-        sleep 0.05
-    done
-    [ -s "$work/keyed-display" ] || { why="Xvfb -auth did not start: $(cat "$work/keyed-xvfb.log")"; return 1; }
+    start_xvfb keyed_pid "$work/keyed-display" "$work/keyed-xvfb.log" -auth "$work/keys" -screen 0 640x480x24 \
+        || { why="Xvfb -auth did not start: $(cat "$work/keyed-xvfb.log")"; return 1; }
     keyed_display=":$(head -n 1 "$work/keyed-display")"
 }
 

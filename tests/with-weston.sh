@@ -48,14 +48,8 @@ if [ ! -d /tmp/.X11-unix ] && ! mkdir -m 1777 /tmp/.X11-unix 2>/dev/null; then
     exit 77
 fi
 
-"${XVFB:-Xvfb}" -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    running_child "$xvfb_pid" || break
-    sleep 0.05
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+start_xvfb xvfb_pid "$work/display" "$work/xvfb.log" -screen 0 1366x768x24 -noreset \
+    || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
 export INPUT_DISPLAY=":$(head -n 1 "$work/display")"
 
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM

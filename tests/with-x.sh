@@ -49,15 +49,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"${XVFB:-Xvfb}" -displayfd 3 -screen 0 "${WITH_X_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    running_child "$xvfb_pid" || break
-    sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
+if ! start_xvfb xvfb_pid "$work/display" "$work/xvfb.log" -screen 0 "${WITH_X_SCREEN:-1280x1024x24}" -noreset; then
     echo "with-x: Xvfb did not start" >&2
     cat "$work/xvfb.log" >&2
     exit 1
