@@ -95,12 +95,33 @@ export PATH="$work/bin:$PATH"
 
 # A pick in the launcher with the keyboard, as a learner makes it: keys go
 # to weston's window, and weston passes them to the window with the focus,
-# given by a click.
+# given by a click. weston places a window once XWayland has mapped it, so
+# the pointer goes there once the window stays where it is. weston may miss
+# the pointer's first move into its window (its pointer then stays at the
+# top-left corner, on the panel's button that opens a terminal): the pointer
+# leaves the session and comes back until XWayland, which learns it from
+# weston, has it over the launcher; only then is the click given.
 pick_by_keyboard() {
-    local x y
-    read -r x y _ _ < <(client_geometry "$id")
-    DISPLAY=$INPUT_DISPLAY xdotool mousemove $((x + 20)) $((y + 10)) click 1
-    for _ in $(seq 100); do
+    local x y previous= current
+    for _ in $(seq 50); do
+        current=$(client_geometry "$id")
+        [ "$current" = "$previous" ] && break
+        previous=$current
+        sleep 0.1
+    done
+    read -r x y _ _ <<<"$current"
+    for _ in $(seq 20); do
+        DISPLAY=$INPUT_DISPLAY xdotool mousemove $((x + 20)) $((y + 10))
+        for _ in 1 2 3 4 5; do
+            [ "$(pointer_window)" = "$id" ] && break 2
+            sleep 0.1
+        done
+        DISPLAY=$INPUT_DISPLAY xdotool mousemove 683 790
+    done
+    [ "$(pointer_window)" = "$id" ] \
+        || fail "the pointer, moved to $x,$y, never came over the launcher ($(client_geometry "$id"))"
+    DISPLAY=$INPUT_DISPLAY xdotool click 1
+    for _ in $(seq 50); do
         [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
         sleep 0.1
     done
@@ -108,11 +129,17 @@ pick_by_keyboard() {
     DISPLAY=$INPUT_DISPLAY xdotool key --delay 12 alt+Down Down Return
 }
 
+# pointer_window: the X window under the session's pointer, as XWayland has it.
+pointer_window() {
+    xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p'
+}
+
 # drill.exe shows a window (the test's, an X window that names its process)
 # and ends with code 3 two seconds after it is shown: the watch must have seen
 # the window by then. It notes when its window is shown and when it ends.
 cat >"$work/bin/drill.exe" <<STANDIN
 #!/bin/sh
+touch "$work/started"
 "$punctest" 2>/dev/null &
 shown=
 for i in \$(seq 200); do
@@ -128,7 +155,11 @@ STANDIN
 chmod +x "$work/bin/drill.exe"
 run_on "the launcher, no platform set" xcb
 pick_by_keyboard
-wait_for_exit "$pid" 20 || fail "the launcher did not end after drill.exe's window was shown"
+if ! wait_for_exit "$pid" 20; then
+    [ -e "$work/started" ] || fail "the keys did not start drill.exe"
+    [ -e "$work/shown" ] || fail "drill.exe's window was never shown"
+    fail "the launcher did not end after drill.exe's window was shown"
+fi
 pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with $EXIT_CODE"
 [ ! -e "$work/ended" ] || fail "the launcher ended only after drill.exe had ended: it did not see its window"
@@ -161,7 +192,7 @@ for round in 1 2 3; do
     # had not yet taken the launcher, just shown again, as its parent.
     # Where it goes is weston's: the box is checked to be whole on the
     # screen, its caption too.
-    read -r sw sh < <(DISPLAY=$INPUT_DISPLAY screen_size)
+    read -r sw sh < <(screen_size)
     [ "$bx" -ge 0 ] && [ $((bx + bw)) -le "$sw" ] && [ $((by + bh)) -le "$sh" ] \
         || fail "round $round: the box ($bx,$by ${bw}x$bh) is not whole on the ${sw}x$sh screen"
     # The caption above the client, on the screen.

@@ -14,7 +14,10 @@
 # The command finds WAYLAND_DISPLAY, DISPLAY (XWayland's, which weston starts
 # when a client first connects), XDG_SESSION_TYPE=wayland, a private
 # XDG_RUNTIME_DIR, and INPUT_DISPLAY, the display to send keys and clicks to
-# (a point there is the same point of the session's screen). XVFB and WESTON
+# (a point there is the same point of the session's screen, 1366x768; below
+# it, from y 768 down, a strip of that display lies outside the session,
+# where the pointer can leave it: weston may miss the pointer's first move
+# into its window, and sees it come in again). XVFB and WESTON
 # name the programs (the build finds them; default: from PATH). Where X
 # servers cannot have their sockets' folder (/tmp/.X11-unix missing and not
 # to be made), the command is not run and the exit code is 77.
@@ -48,7 +51,7 @@ if [ ! -d /tmp/.X11-unix ] && ! mkdir -m 1777 /tmp/.X11-unix 2>/dev/null; then
     exit 77
 fi
 
-start_xvfb xvfb_pid "$work/display" "$work/xvfb.log" -screen 0 1366x768x24 -noreset \
+start_xvfb xvfb_pid "$work/display" "$work/xvfb.log" -screen 0 1366x800x24 -noreset \
     || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
 export INPUT_DISPLAY=":$(head -n 1 "$work/display")"
 
