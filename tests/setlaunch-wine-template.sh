@@ -13,6 +13,9 @@
 #     every file the learner's;
 #   - a drill.exe that crashes at start starts no debugger of Wine's, and the
 #     launcher tells it in its box;
+#   - after Wine was upgraded (the folder made for an older Wine), the next
+#     pick brings the folder up to date, with no window of Wine's, and what
+#     the learner saved in it stays;
 #   - nothing is left beside it, and once the launcher has ended and Wine's
 #     linger (30 s) is over, no process of the learner's runs, D-Bus's
 #     included.
@@ -173,14 +176,58 @@ xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
 wait_for_exit "$pid" 10 || fail "the launcher did not end when closed after the box"
 pid=
 
-# Drill ends a second after its window showed; then Wine lingers 30 s.
+# nothing_left: once Wine's linger (30 s) is over, no process of the
+# learner's runs but the session bus the test started.
 bus_daemon=$(cat "$work/bus.pid" 2>/dev/null)
-for _ in $(seq 900); do
-    left=$(pgrep -u "$learner" | grep -vx "${bus_daemon:-none}")
-    [ -z "$left" ] && break
+nothing_left() {
+    local left
+    for _ in $(seq 900); do
+        left=$(pgrep -u "$learner" | grep -vx "${bus_daemon:-none}")
+        [ -z "$left" ] && return 0
+        sleep 0.1
+    done
+    echo "$(ps -o pid=,args= -p "$(paste -sd, <<<"$left")")"
+    return 1
+}
+
+# Wine upgraded since the learner's last start, as the next morning after
+# an upgrade: the Wine folder made for the older Wine (its stamp older, a
+# link to one of the older Wine's files), with what the learner's programs
+# saved in it: a value in the learner's registry and a file of their own.
+left=$(as_learner /usr/lib/wine/wineserver -k 2>&1; nothing_left) || fail "Wine did not end: $left"
+as_learner /usr/lib/wine/wine64 reg add 'HKCU\Software\Punctuation' /v Saved /d kept /f >/dev/null 2>&1 \
+    || fail "could not save a value in the learner's registry"
+as_learner /usr/lib/wine/wineserver -w
+documents=$prefix/drive_c/users/$learner/Documents
+as_learner sh -c "mkdir -p '$documents' && echo kept >'$documents/saved.txt'" || fail "could not save a file"
+echo 1600000000 >"$prefix/.update-timestamp"
+moved=$prefix/drive_c/windows/system32/notepad.exe
+[ -L "$moved" ] || fail "no link $moved in the learner's Wine folder"
+wine_file=$(readlink "$moved")
+ln -sfn /usr/lib/wine/older-wine/notepad.exe "$moved"
+x86_64-w64-mingw32-gcc -O2 -s -mwindows -o "$work/bin/drill.exe" "$here/windows-window-drill.c" \
+    || fail "could not build the Windows program"
+chmod 644 "$work/bin/drill.exe"
+rm -f "$work/class/drill.log"
+pick_at_once
+wait_for_window drill 120 >/dev/null || fail "after the upgrade, drill's window did not appear within two minutes"
+wait_for_exit "$pid" 30 || fail "after the upgrade, the launcher did not end after drill's window showed"
+pid=
+for _ in $(seq 100); do
+    [ -s "$work/class/drill.log" ] && break
     sleep 0.1
 done
-[ -z "$left" ] || fail "left running after the linger: $(ps -o pid=,args= -p "$(paste -sd, <<<"$left")")"
+[ "$(od -An -tx1 "$work/class/drill.log" 2>/dev/null | tr -d ' \n')" = 310d0a ] || fail "after the upgrade, drill did not read its set"
+[ "$(readlink "$moved")" = "$wine_file" ] || fail "after the upgrade, $moved links to $(readlink "$moved"), not $wine_file"
+[ "$(tr -d '\r\n' <"$prefix/.update-timestamp")" = "$(stat -c %Y /usr/share/wine/wine.inf)" ] \
+    || fail "the Wine folder was not brought up to date: its stamp is $(cat "$prefix/.update-timestamp")"
+grep -q '"Saved"="kept"' "$prefix/user.reg" || fail "after the upgrade, the value the learner saved is lost"
+[ "$(cat "$documents/saved.txt" 2>/dev/null)" = kept ] || fail "after the upgrade, the file the learner saved is lost"
+found=$(find "$prefix" ! -user "$learner")
+[ -z "$found" ] || fail "after the upgrade, not the learner's: $(head -n 3 <<<"$found")"
+
+# Drill ends a second after its window showed; then Wine lingers 30 s.
+left=$(nothing_left) || fail "left running after the linger: $left"
 
 kill "$watcher" 2>/dev/null
 wait "$watcher" 2>/dev/null
