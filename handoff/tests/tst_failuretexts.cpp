@@ -171,10 +171,10 @@ void FailureTextsTest::everyBox()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(text, expected);
+    SUPPORT_COMPARE_TEXT(text, expected);
     // Shown as it is: it ends with its own full stop, and the box adds none.
     QVERIFY(text.endsWith(u'.'));
-    QCOMPARE(vcl::exceptionMessageText(text), text);
+    SUPPORT_COMPARE_TEXT(vcl::exceptionMessageText(text), text);
     // The learner reads first what happened, then what to do: try again, or
     // tell an adult, whose part follows.
     QVERIFY(text.startsWith(u"Набор не адкрыўся: "_s));

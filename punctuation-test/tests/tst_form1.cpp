@@ -236,14 +236,14 @@ void Form1Test::cleanup()
 
 void Form1Test::startsAnswering()
 {
-    QCOMPARE(form->windowTitle(), u"Тэст па пунктуацыі"_s);
+    SUPPORT_COMPARE_TEXT(form->windowTitle(), u"Тэст па пунктуацыі"_s);
     QCOMPARE(form->size(), QSize(401, 617));
     QVERIFY(control<QGroupBox>(u"GroupBox1"_s)->isVisible());
     QVERIFY(!control<QGroupBox>(u"GroupBox2"_s)->isVisible());
     QVERIFY(control<QPushButton>(u"Button1"_s)->isEnabled());
     for (const TForm1::Item &item : form->items()) {
         QVERIFY(!item.answer->isChecked());
-        QCOMPARE(item.answer->text(), u"Правільна"_s);
+        SUPPORT_COMPARE_TEXT(item.answer->text(), u"Правільна"_s);
     }
 }
 
@@ -328,13 +328,13 @@ void Form1Test::itemContent()
         QCOMPARE(originalRule(item).last(), setLinePrefix + QString::number(correctionSets[item - 1]));
     }
     // Blanks that belong to the text, straight quotes, Cyrillic "ХХ".
-    QCOMPARE(originalRule(3).at(2), u"больш доўгай паўзай. "_s);
+    SUPPORT_COMPARE_TEXT(originalRule(3).at(2), u"больш доўгай паўзай. "_s);
     QCOMPARE(sentenceMemo(3)->lines(),
              (QStringList{u"Чарнобыльская аварыя - самая буйная  тэхнагенная "_s,
                           u"катастрофа \u0425\u0425 ст. -  падзяліла гісторыю чалавецтва на "_s,
                           u"\"дачарнобыльскую\" і \"паслячарнобыльскую\" эпохі."_s}));
-    QCOMPARE(sentenceMemo(1)->lines().at(1), u"катастрофамі, нечаканымі, згубнымі з'явамі."_s);
-    QCOMPARE(sentenceMemo(7)->lines().at(1), u"\"мірны атам\"..."_s);
+    SUPPORT_COMPARE_TEXT(sentenceMemo(1)->lines().at(1), u"катастрофамі, нечаканымі, згубнымі з'явамі."_s);
+    SUPPORT_COMPARE_TEXT(sentenceMemo(7)->lines().at(1), u"\"мірны атам\"..."_s);
 }
 
 void Form1Test::checking_data()
@@ -493,9 +493,9 @@ void Form1Test::screenReaderNames()
 {
     for (int item = 1; item <= TForm1::ItemCount; ++item) {
         QAccessibleInterface *box = QAccessible::queryAccessibleInterface(answerBox(item));
-        QCOMPARE(box->text(QAccessible::Name), u"Сказ %1, Правільна"_s.arg(item));
-        QCOMPARE(box->text(QAccessible::Description), sentenceMemo(item)->lines().join(QString()));
-        QCOMPARE(QAccessible::queryAccessibleInterface(ruleMemo(item))->text(QAccessible::Name),
+        SUPPORT_COMPARE_TEXT(box->text(QAccessible::Name), u"Сказ %1, Правільна"_s.arg(item));
+        SUPPORT_COMPARE_TEXT(box->text(QAccessible::Description), sentenceMemo(item)->lines().join(QString()));
+        SUPPORT_COMPARE_TEXT(QAccessible::queryAccessibleInterface(ruleMemo(item))->text(QAccessible::Name),
                  u"Вынік %1"_s.arg(item));
     }
 }
@@ -512,7 +512,7 @@ void Form1Test::screenReaderReadsWholeMemo()
         QCOMPARE(text->characterCount(), whole.size());
         for (int offset : {0, int(whole.size()) / 2, int(whole.size()) - 1}) {
             int start = -1, end = -1;
-            QCOMPARE(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), whole);
+            SUPPORT_COMPARE_TEXT(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), whole);
             QCOMPARE(start, 0);
             QCOMPARE(end, whole.size());
         }
@@ -958,8 +958,8 @@ void Form1Test::screenReaderHearsEnterStarts()
     check();
     for (int item = 1; item <= TForm1::ItemCount; ++item) {
         QAccessibleInterface *result = QAccessible::queryAccessibleInterface(ruleMemo(item));
-        QCOMPARE(result->text(QAccessible::Name), u"Вынік %1"_s.arg(item));
-        QCOMPARE(result->text(QAccessible::Description),
+        SUPPORT_COMPARE_TEXT(result->text(QAccessible::Name), u"Вынік %1"_s.arg(item));
+        SUPPORT_COMPARE_TEXT(result->text(QAccessible::Description),
                  item == 3 ? QString()
                            : u"Націсніце Enter, каб адкрыць карэкцыйны набор № %1."_s.arg(correctionSets[item - 1]));
     }

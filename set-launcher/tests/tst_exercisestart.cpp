@@ -520,7 +520,7 @@ void ExerciseStartTest::longTextWrapsInsideBox()
     support::application()->HandleException(std::make_exception_ptr(EExerciseStart(message)));
     const QList<support::ErrorBox> shown = boxes.take();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).text, vcl::exceptionMessageText(message));
+    SUPPORT_COMPARE_TEXT(shown.at(0).text, vcl::exceptionMessageText(message));
     QVERIFY2(screen.contains(QRect(QPoint(0, 0), box.size()).translated(screen.topLeft())),
              qPrintable(u"box %1x%2 on a screen of %3x%4"_s.arg(box.width()).arg(box.height())
                             .arg(screen.width()).arg(screen.height())));

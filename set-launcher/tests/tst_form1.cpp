@@ -107,12 +107,12 @@ void Form1Test::type(const QString &character)
 
 void Form1Test::startState()
 {
-    QCOMPARE(form->windowTitle(), u"Беларуская мова"_s);
+    SUPPORT_COMPARE_TEXT(form->windowTitle(), u"Беларуская мова"_s);
     QCOMPARE(form->size(), QSize(187, 29));
     QCOMPARE(form->designedPos(), QPoint(291, 171));
     QCOMPARE(form->position(), vcl::TForm::poDesigned);
 
-    QCOMPARE(label()->text(), u"Карэкцыйны  набор №"_s);
+    SUPPORT_COMPARE_TEXT(label()->text(), u"Карэкцыйны  набор №"_s);
     QCOMPARE(label()->geometry(), QRect(0, 8, 115, 13));
 
     QCOMPARE(combo()->geometry(), QRect(120, 6, 65, 21));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "texts.h"
+
 #include <QObject>
 
 #include <functional>

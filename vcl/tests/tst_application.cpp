@@ -65,7 +65,7 @@ void ApplicationTest::messageText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(vcl::exceptionMessageText(message), shown);
+    SUPPORT_COMPARE_TEXT(vcl::exceptionMessageText(message), shown);
 }
 
 // An exception thrown by a button's click handler stays in the layer's
@@ -93,7 +93,7 @@ void ApplicationTest::buttonHandlerErrorShowsBoxAndLoopGoesOn()
     const QList<support::ErrorBox> shown = boxes.take();
     QCOMPARE(shown.size(), 1);
     const support::ErrorBox &box = shown[0];
-    QCOMPARE(box.caption, u"Карэкцыйныя наборы"_s);
+    SUPPORT_COMPARE_TEXT(box.caption, u"Карэкцыйныя наборы"_s);
     QCOMPARE(box.text, u"File access denied."_s);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

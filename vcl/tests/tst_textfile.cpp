@@ -201,7 +201,7 @@ void TextFileTest::messages()
     QFETCH(QString, shown);
     const vcl::EInOutError error(code);
     QCOMPARE(error.ErrorCode(), code);
-    QCOMPARE(vcl::exceptionMessageText(error.message()), shown);
+    SUPPORT_COMPARE_TEXT(vcl::exceptionMessageText(error.message()), shown);
 }
 
 // Errors that the rows below cannot bring about on a test machine.
@@ -233,7 +233,7 @@ void TextFileTest::errnoCodes()
     QFETCH(QString, shown);
     const vcl::EInOutError reported = vcl::EInOutError::fromErrno(error);
     QCOMPARE(reported.ErrorCode(), code);
-    QCOMPARE(vcl::exceptionMessageText(reported.message()), shown);
+    SUPPORT_COMPARE_TEXT(vcl::exceptionMessageText(reported.message()), shown);
 }
 
 void TextFileTest::writesLineAndReplacesOldContent()
