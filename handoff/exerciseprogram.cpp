@@ -62,11 +62,6 @@ QString ExerciseProgram::failureText(const vcl::StartWatch &watch, bool throughW
                        windows32Bit);
 }
 
-QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine)
-{
-    return failureText(outcome, code, throughWine, WineDiagnosis(), false);
-}
-
 namespace {
 
 // Every text of a failed start tells the learner first, in a pupil's words,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exercisestart.h"
+#include "winediagnosis.h"
 
 #include <vcl/startwatch.h>
 #include <vcl/winexec.h>
@@ -11,8 +12,6 @@
 
 #include <chrono>
 #include <memory>
-
-struct WineDiagnosis;
 
 // The exercise program "drill.exe": found, started hidden (a Linux program
 // directly, a Windows program through Wine) and watched through its first
@@ -59,12 +58,10 @@ public:
     // a start through Wine, with the cause read from Wine's output.
     static QString failureText(const vcl::StartWatch &watch, bool throughWine, bool windows32Bit);
     // The same for an end told by its outcome and its exit code or signal,
-    // without Wine's output.
-    static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine);
-    // The same with what Wine's output said, and whether the program is a
-    // 32-bit Windows program.
+    // with what Wine's output said (nothing, by default), and whether the
+    // program is a 32-bit Windows program.
     static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine,
-                               const WineDiagnosis &diagnosis, bool program32Bit);
+                               const WineDiagnosis &diagnosis = WineDiagnosis(), bool program32Bit = false);
 
 private:
     std::chrono::milliseconds m_watchTime;
