@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "readyinglog.h"
 
+#include <fixtures/programs.h>
+
 #include <QFile>
 
 namespace handofftest {
@@ -15,11 +17,7 @@ std::unique_ptr<WineReadying> recordedReadying(ReadyingLog &log)
 
 bool putWindowsProgram(const QString &path, bool x86)
 {
-    QByteArray headers(0x40, '\0');
-    headers[0] = 'M';
-    headers[1] = 'Z';
-    headers[0x3C] = 0x40;
-    const QByteArray content = headers + QByteArray("PE\0\0", 4) + (x86 ? QByteArray("\x4c\x01", 2) : QByteArray("\x64\x86", 2));
+    const QByteArray content = fixtures::windowsProgram(x86);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
         && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);

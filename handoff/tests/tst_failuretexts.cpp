@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <handoff/exerciseprogram.h>
 #include <handoff/winediagnosis.h>
+#include <fixtures/programs.h>
 #include <support/testmain.h>
 #include <vcl/application.h>
 
@@ -8,8 +9,6 @@
 #include <QTest>
 
 #include <cerrno>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -18,12 +17,6 @@ namespace {
 using Outcome = vcl::StartWatch::Outcome;
 
 const QString wineFolderPath = u"/home/pupil/.wine"_s;
-
-QString userName()
-{
-    const passwd *user = ::getpwuid(::geteuid());
-    return user && user->pw_name ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
-}
 
 WineDiagnosis diagnosis(WineDiagnosis::Cause cause, const QString &name = {}, const QString &wineMessage = {})
 {
@@ -160,7 +153,7 @@ void FailureTextsTest::everyBox_data()
         << notStarted + tell
             + u"папка Wine «/home/teacher/.wine» належыць іншаму карыстальніку (код 1); уладальнікам папкі трэба "
               "зрабіць карыстальніка «"_s
-            + userName() + u"»."_s;
+            + fixtures::userName() + u"»."_s;
     QTest::newRow("Wine's own message")
         << ended(Outcome::Exited, 126, true,
                  diagnosis(WineDiagnosis::Unknown, {}, u"wine: cannot use directory /tmp/x : Not a directory"_s))

@@ -9,6 +9,7 @@
 
 #include <support/application.h>
 #include <support/controls.h>
+#include <fixtures/programs.h>
 #include <support/testmain.h>
 
 #include <handofftest/handofflog.h>
@@ -79,22 +80,9 @@ private:
 // A stand-in drill.exe that runs until the file beside it named
 // drill.exe.go appears, or it is gone itself with its test's folder (30 s at
 // most), so that no test needs to signal it.
-const QByteArray untilGo =
-    "i=0; while [ ! -e \"$0.go\" ] && [ -e \"$0\" ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done";
+const QByteArray untilGo = fixtures::untilGo("\"$0.go\"", "\"$0\"");
 
-// Whether pid is a child of this process not collected yet (running, or
-// ended and a zombie). Read from /proc, so that no signal goes to a pid that
-// may belong to another process by now.
-bool uncollectedChild(pid_t pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    // After the command's name in brackets: the state, then the parent.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 1 && fields.at(1).toLongLong() == ::getpid();
-}
+using fixtures::uncollectedChild;
 
 // How the learner activates a result.
 enum class Activation {

@@ -6,6 +6,7 @@
 
 #include <support/application.h>
 #include <support/controls.h>
+#include <fixtures/programs.h>
 #include <support/testmain.h>
 
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <climits>
 #include <clocale>
 #include <memory>
-#include <pwd.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -51,13 +51,8 @@ bool put(const QString &path, OnPath what)
     switch (what) {
     case OnPath::Nothing:
         return true;
-    case OnPath::WindowsProgramOnly: {
-        QByteArray headers(0x40, '\0');
-        headers[0] = 'M';
-        headers[1] = 'Z';
-        headers[0x3C] = 0x40;
-        return writeFile(path, headers + QByteArray("PE\0\0", 4), readable);
-    }
+    case OnPath::WindowsProgramOnly:
+        return writeFile(path, fixtures::windowsProgram(false), readable);
     case OnPath::DamagedCopy:
         return writeFile(path, QByteArray("MZ") + QByteArray(0x3E, '\0'), runnable);
     case OnPath::ProgramTheSystemRefuses: {
@@ -74,15 +69,7 @@ bool put(const QString &path, OnPath what)
     return false;
 }
 
-// A Windows program's DOS and PE headers, for x86 or x86-64.
-QByteArray windowsProgram(bool x86)
-{
-    QByteArray headers(0x40, '\0');
-    headers[0] = 'M';
-    headers[1] = 'Z';
-    headers[0x3C] = 0x40;
-    return headers + QByteArray("PE\0\0", 4) + (x86 ? QByteArray("\x4c\x01", 2) : QByteArray("\x64\x86", 2));
-}
+using fixtures::windowsProgram;
 
 // A stand-in program: records that it started ("start.<pid>" in
 // $DRILL_RECORDS, written whole), then does what the rest of the script
@@ -95,21 +82,12 @@ QByteArray standIn(const QByteArray &then)
         + then + "\n";
 }
 
-// The user's login name.
-QString userName()
-{
-    const passwd *user = ::getpwuid(::geteuid());
-    return user ? QFile::decodeName(user->pw_name) : QString();
-}
-
 // Runs until the test puts "go" into the records folder (or the folder is
 // gone with a test that failed, or 30 s have passed), then ends with the
 // code.
 QByteArray untilGo(int code)
 {
-    return "i=0; while [ ! -e \"$DRILL_RECORDS/go\" ] && [ -d \"$DRILL_RECORDS\" ] && [ $i -lt 600 ]; do "
-           "/bin/sleep 0.05; i=$((i+1)); done; exit "
-        + QByteArray::number(code);
+    return fixtures::untilGo("\"$DRILL_RECORDS/go\"", "\"$DRILL_RECORDS\"") + "; exit " + QByteArray::number(code);
 }
 
 // The real start, with a watch of the test's length and Wine's folder, and
@@ -362,7 +340,7 @@ void ExerciseStartTest::startOutcomes_data()
         << tell
             + u"папка Wine «/home/teacher/.wine» належыць іншаму карыстальніку (код 1); уладальнікам папкі трэба "
               "зрабіць карыстальніка «"_s
-            + userName() + u"»."_s
+            + fixtures::userName() + u"»."_s
         << 1 << false;
     QTest::newRow("Wine's own message")
         << windowsProgram(false)

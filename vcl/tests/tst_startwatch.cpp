@@ -2,6 +2,7 @@
 #include <vcl/startwatch.h>
 #include <vcl/windowwatch.h>
 
+#include <fixtures/programs.h>
 #include <support/testmain.h>
 
 #include <QDeadlineTimer>
@@ -94,10 +95,10 @@ private:
     bool m_seeing;
 };
 
-// Whether the process is gone, zombie included.
+// Whether the child is gone, zombie included.
 bool gone(pid_t pid)
 {
-    return !QFile::exists(u"/proc/"_s + QString::number(pid));
+    return !fixtures::uncollectedChild(pid);
 }
 
 bool touch(const QString &path)

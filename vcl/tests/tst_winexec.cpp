@@ -4,6 +4,7 @@
 #include <vcl/winexec.h>
 #include "childprocess.h"
 
+#include <fixtures/programs.h>
 #include <support/testmain.h>
 
 #include <QCoreApplication>
@@ -44,23 +45,7 @@ enum class Made {
     ForeignLinuxProgram, // an ELF program for another processor, run bit set
 };
 
-// A Windows program as far as its headers go: the DOS header, with the offset
-// of the PE signature at 0x3C, then the signature and a few bytes of the COFF
-// header (machine x86-64).
-// The DOS and PE headers of a Windows program for the machine (x86-64 unless
-// told), with the PE header at peOffset.
-QByteArray windowsHeaders(quint32 peOffset = 0x40, quint16 machine = 0x8664)
-{
-    QByteArray bytes(0x40, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    for (int i = 0; i < 4; ++i)
-        bytes[0x3C + i] = char((peOffset >> (8 * i)) & 0xFF);
-    bytes += QByteArray("PE\0\0", 4);
-    bytes += char(machine & 0xFF);
-    bytes += char(machine >> 8);
-    return bytes;
-}
+using fixtures::windowsHeaders;
 
 QByteArray ownProgram()
 {
