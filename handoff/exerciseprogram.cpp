@@ -19,7 +19,13 @@ using namespace Qt::StringLiterals;
 ExerciseProgram::ExerciseProgram(std::chrono::milliseconds watchTime, QByteArray wineFolder)
     : m_watchTime(watchTime)
     , m_wineFolder(std::move(wineFolder))
+    , m_windows(vcl::displayWindows)
 {
+}
+
+void ExerciseProgram::setWindowSource(WindowSourceMaker windows)
+{
+    m_windows = std::move(windows);
 }
 
 ExerciseProgram::Started ExerciseProgram::startWatched() const
@@ -28,7 +34,7 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     // program may show its window at once, and for a moment only.
     std::shared_ptr<vcl::WindowSource> windows;
     try {
-        windows = vcl::displayWindows();
+        windows = m_windows();
     } catch (const std::bad_alloc &) {
     }
     const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, m_wineFolder);

@@ -5,12 +5,14 @@
 #include "winediagnosis.h"
 
 #include <vcl/startwatch.h>
+#include <vcl/windowwatch.h>
 #include <vcl/winexec.h>
 
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // The exercise program "drill.exe": found, started hidden (a Linux program
@@ -48,6 +50,11 @@ public:
     // collected when it ends.
     Started startWatched() const;
 
+    // Where the watch looks for the program's windows: the display's
+    // (vcl::displayWindows) unless told otherwise.
+    using WindowSourceMaker = std::function<std::shared_ptr<vcl::WindowSource>()>;
+    void setWindowSource(WindowSourceMaker windows);
+
     // The text of a start that failed before the program ran (any outcome
     // but Started; error: the system's errno for Refused). Like every text
     // below, it tells the learner what happened and what to do, then, after
@@ -66,4 +73,5 @@ public:
 private:
     std::chrono::milliseconds m_watchTime;
     QByteArray m_wineFolder;
+    WindowSourceMaker m_windows;
 };

@@ -96,7 +96,11 @@ class WatchedStart : public LauncherStart
 {
 public:
     WatchedStart(int &ends, std::chrono::milliseconds watch, const QByteArray &wineFolder)
-        : LauncherStart(ExerciseProgram(watch, wineFolder))
+        : WatchedStart(ends, ExerciseProgram(watch, wineFolder))
+    {
+    }
+    WatchedStart(int &ends, ExerciseProgram program)
+        : LauncherStart(std::move(program))
         , m_ends(ends)
     {
     }
@@ -104,6 +108,14 @@ public:
 
 private:
     int &m_ends;
+};
+
+// A display on which windows can be seen, none of them the program's.
+class NoProgramWindows : public vcl::WindowSource
+{
+public:
+    bool seesWindows() const override { return true; }
+    std::optional<std::vector<pid_t>> viewableWindowProcesses() override { return std::vector<pid_t>{}; }
 };
 
 // Wine's 32-bit loader in Wine's folder.
@@ -135,6 +147,7 @@ private Q_SLOTS:
     void startOutcomes();
     void noInputWhileWatching();
     void quitWhileWatching();
+    void readyWineFolderWatchedForWatchTime();
     void longTextWrapsInsideBox_data();
     void longTextWrapsInsideBox();
 
@@ -461,6 +474,33 @@ void ExerciseStartTest::quitWhileWatching()
     QVERIFY(QFile::exists(u"/proc/"_s + pid));
     QFile go(QDir(records).filePath(u"go"_s));
     QVERIFY(go.open(QIODevice::WriteOnly));
+}
+
+// In a Wine folder that is ready (it has its registry), Wine sets nothing
+// up: a Windows program that runs on, its window not seen, is a start that
+// took once the watch time is over, as a Linux one, and the watch does not
+// wait as long as a set-up may take. The Wine folder here is the user's
+// (WINEPREFIX), not the installed Wine's folder, where the loader lies.
+// Wine runs until the test's word, or ends with 3 after 30 s: a watch still
+// waiting then reports a failed start.
+void ExerciseStartTest::readyWineFolderWatchedForWatchTime()
+{
+    const QDir base(root->path());
+    QVERIFY(base.mkpath(u"home/.wine"_s));
+    QVERIFY(writeFile(base.filePath(u"home/.wine/system.reg"_s), "WINE REGISTRY Version 2\n", readable));
+    qputenv("WINEPREFIX", QFile::encodeName(base.filePath(u"home/.wine"_s)));
+    QVERIFY(base.mkpath(u"wine-lib"_s));
+    QVERIFY(writeFile(base.filePath(u"wine-lib/wine64"_s), standIn(untilGo(3)), runnable));
+    QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), windowsProgram(false), readable));
+    const auto endWine = qScopeGuard([this] { QFile(QDir(records).filePath(u"go"_s)).open(QIODevice::WriteOnly); });
+    int ends = 0;
+    ExerciseProgram program(std::chrono::milliseconds(2000), QFile::encodeName(base.filePath(u"wine-lib"_s)));
+    program.setWindowSource([] { return std::make_shared<NoProgramWindows>(); });
+    form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::move(program)));
+
+    QCOMPARE(pickNext(), QStringList{});
+    QCOMPARE(ends, 1);
+    QCOMPARE(startRecords().size(), 1);
 }
 
 void ExerciseStartTest::longTextWrapsInsideBox_data()
