@@ -6,7 +6,6 @@ through XWayland), the overview shown or left, pictures of the whole screen
 as the shell draws it (panel, overview, window switcher included).
 
     gnome-shell-session.py keys KEY...       e.g. alt+Down Down Return
-    gnome-shell-session.py hold KEY KEY...   the first held while the others are typed
     gnome-shell-session.py overview on|off   and waits (10 s at most) until it is so
     gnome-shell-session.py screenshot FILE   a PNG of the screen
 
@@ -72,8 +71,7 @@ class RemoteDesktop:
             self.key(sym, True)
         for sym in reversed(syms):
             self.key(sym, False)
-        # A key repeat is not wanted, a learner's pace is: 12 ms as xdotool's
-        # --delay 12 between chords.
+        # Between chords, the pause of xdotool's --delay 12.
         time.sleep(0.012)
 
 
@@ -124,13 +122,6 @@ def main():
             with RemoteDesktop() as desktop:
                 for chord in args:
                     desktop.chord(chord)
-        elif command == "hold":
-            held = keysym(args[0])
-            with RemoteDesktop() as desktop:
-                desktop.key(held, True)
-                for chord in args[1:]:
-                    desktop.chord(chord)
-                desktop.key(held, False)
         elif command == "overview" and args[0] in ("on", "off"):
             set_overview(args[0] == "on")
         elif command == "screenshot":
