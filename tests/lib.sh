@@ -176,12 +176,34 @@ start_xvfb() {
     shift 3
     "${XVFB:-Xvfb}" -displayfd 3 -nolisten tcp "$@" 3>"$file" >"$log" 2>&1 &
     printf -v "$pid_variable" %s "$!"
+    wait_for_output "${!pid_variable}" "$file"
+}
+
+# wait_for_output PID FILE: waits (10 s at most) while the child process PID
+# runs until FILE is not empty; returns 1 when it stays empty.
+wait_for_output() {
     for _ in $(seq 200); do
-        [ -s "$file" ] && return 0
-        running_child "${!pid_variable}" || break
+        [ -s "$2" ] && return 0
+        running_child "$1" || break
         sleep 0.05
     done
-    [ -s "$file" ]
+    [ -s "$2" ]
+}
+
+# end_children PID...: ends each child process of this shell that still
+# runs (an empty PID is passed over), in turn: asked to end, then killed if
+# it has not within 10 seconds.
+end_children() {
+    local pid
+    for pid in "$@"; do
+        [ -n "$pid" ] && running_child "$pid" || continue
+        kill "$pid" 2>/dev/null
+        for _ in $(seq 100); do
+            running_child "$pid" || break
+            sleep 0.1
+        done
+        running_child "$pid" && kill -KILL "$pid" 2>/dev/null
+    done
 }
 
 # wait_for_exit PID [SECONDS]: waits for a child process of this shell and

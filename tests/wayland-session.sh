@@ -12,13 +12,15 @@
 #    is a start that took, and the launcher ends while its window shows,
 #    without a box;
 #  - after a failed start, the launcher's error box is tied to the launcher's
-#    window (WM_TRANSIENT_FOR), whole on the screen with its caption; weston
-#    places it (the launcher's openbox tests check it centred over the
-#    launcher, where the program places it).
+#    window (WM_TRANSIENT_FOR), whole on the screen with its caption; under
+#    GNOME Shell centred over the launcher, where mutter places a window tied
+#    to another; weston places it as it likes (the launcher's openbox tests
+#    check it centred over the launcher, where the program places it).
 #
 #   tests/wayland-session.sh PROGRAM TITLE [PUNCTEST]
 #
-# Run it through tests/with-weston.sh. QT_WAYLAND_PLUGINS names a Qt plugin
+# Run it through tests/with-weston.sh or tests/with-gnome-shell.sh, which name
+# the compositor in WAYLAND_COMPOSITOR. QT_WAYLAND_PLUGINS names a Qt plugin
 # folder with the Wayland plugin (a private one, so that other tests still
 # find it missing); PUNCTEST, for the launcher, a program with an X window
 # that the stand-in drill.exe shows.
@@ -26,8 +28,14 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
 program=$(realpath "$1") title=$2 punctest=${3:+$(realpath "$3")}
-[ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ] && [ -n "${INPUT_DISPLAY:-}" ] \
-    || fail "no Wayland session; run through tests/with-weston.sh"
+[ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ] \
+    || fail "no Wayland session; run through tests/with-weston.sh or tests/with-gnome-shell.sh"
+compositor=${WAYLAND_COMPOSITOR:-}
+case $compositor in
+weston) [ -n "${INPUT_DISPLAY:-}" ] || fail "no INPUT_DISPLAY for weston's keys and clicks" ;;
+gnome-shell) session=("${PYTHON3:-python3}" "$(dirname "$0")/gnome-shell-session.py") ;;
+*) fail "unknown compositor '$compositor'" ;;
+esac
 plugins=${QT_WAYLAND_PLUGINS:?a Qt plugin folder with the Wayland plugin}
 ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1 || fail "no Wayland plugin in $plugins/platforms"
 export QT_PLUGIN_PATH=$plugins
@@ -93,15 +101,73 @@ stop
 mkdir "$work/bin"
 export PATH="$work/bin:$PATH"
 
-# A pick in the launcher with the keyboard, as a learner makes it: keys go
-# to weston's window, and weston passes them to the window with the focus,
-# given by a click. weston places a window once XWayland has mapped it, so
-# the pointer goes there once the window stays where it is. weston may miss
-# the pointer's first move into its window (its pointer then stays at the
-# top-left corner, on the panel's button that opens a terminal): the pointer
-# leaves the session and comes back until XWayland, which learns it from
-# weston, has it over the launcher; only then is the click given.
+# A pick in the launcher with the keyboard, as a learner makes it: the
+# launcher has the focus, then keys go through the compositor to it.
 pick_by_keyboard() {
+    case $compositor in
+    weston) click_launcher ;;
+    gnome-shell)
+        # mutter gives the focus to a window when it is shown, and back to
+        # the launcher when its box closes.
+        for _ in $(seq 50); do
+            [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
+            sleep 0.1
+        done
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] \
+            || fail "the launcher does not have the focus ($(xdotool getwindowfocus getwindowname 2>&1) has it)"
+        ;;
+    esac
+    keys alt+Down Down Return
+}
+
+# keys KEY...: types the keys (xdotool's names) into the session, as a
+# keyboard's: into weston's window, or through mutter's remote desktop
+# interface.
+keys() {
+    case $compositor in
+    weston) DISPLAY=$INPUT_DISPLAY xdotool key --delay 12 "$@" ;;
+    gnome-shell) "${session[@]}" keys "$@" || fail "the keys $* could not be typed" ;;
+    esac
+}
+
+# screen_picture FILE: a picture of the whole screen, as the compositor shows
+# it (XWayland has only the X windows, and under mutter not even those).
+screen_picture() {
+    case $compositor in
+    weston) DISPLAY=$INPUT_DISPLAY import -window root "$1" ;;
+    gnome-shell) "${session[@]}" screenshot "$1" ;;
+    esac
+}
+
+# steady_picture CROP FILE: that part of the screen (WIDTHxHEIGHT+X+Y), once
+# it has stopped changing (5 s at most).
+steady_picture() {
+    local crop=$1 file=$2 previous= current
+    if [ "$compositor" = weston ]; then
+        DISPLAY=$INPUT_DISPLAY screenshot "$crop" "$file"
+        return
+    fi
+    for _ in $(seq 25); do
+        screen_picture "$work/screen.png" || return 1
+        current=$(convert "$work/screen.png" -crop "$crop" rgb:- | md5sum)
+        if [ "$current" = "$previous" ]; then
+            convert "$work/screen.png" -crop "$crop" +repage "$file"
+            return
+        fi
+        previous=$current
+        sleep 0.1
+    done
+    return 1
+}
+
+# click_launcher: under weston, a click gives the launcher the focus. weston
+# places a window once XWayland has mapped it, so the pointer goes there once
+# the window stays where it is. weston may miss the pointer's first move into
+# its window (its pointer then stays at the top-left corner, on the panel's
+# button that opens a terminal): the pointer leaves the session and comes
+# back until XWayland, which learns it from weston, has it over the launcher;
+# only then is the click given.
+click_launcher() {
     local x y previous= current
     for _ in $(seq 50); do
         current=$(client_geometry "$id")
@@ -126,7 +192,19 @@ pick_by_keyboard() {
         sleep 0.1
     done
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] || fail "a click did not give the launcher the focus"
-    DISPLAY=$INPUT_DISPLAY xdotool key --delay 12 alt+Down Down Return
+}
+
+# frame_centre ID: "X Y" of the centre of the window's frame, in half pixels.
+frame_centre() {
+    local x y w h left right top bottom
+    read -r x y w h < <(client_geometry "$1")
+    read -r left right top bottom < <(frame_extents "$1")
+    echo $((2 * (x - left) + left + w + right)) $((2 * (y - top) + top + h + bottom))
+}
+
+# half N: half of N, to the half pixel.
+half() {
+    echo "$(($1 / 2))$([ $(($1 % 2)) = 0 ] || echo .5)"
 }
 
 # pointer_window: the X window under the session's pointer, as XWayland has it.
@@ -182,7 +260,7 @@ for round in 1 2 3; do
         || fail "round $round: the box is tied to '${owner:-no window}', not the launcher's window $(printf 0x%x "$id")"
     # Both windows where they stay, once the box is drawn.
     read -r bx by bw bh < <(client_geometry "$box")
-    DISPLAY=$INPUT_DISPLAY screenshot "${bw}x${bh}+${bx}+${by}" "$work/box.png" || fail "round $round: the box kept changing"
+    steady_picture "${bw}x${bh}+${bx}+${by}" "$work/box.png" || fail "round $round: the box kept changing"
     read -r bx by bw bh < <(client_geometry "$box")
     read -r lx ly lw lh < <(client_geometry "$id")
     # weston places X windows itself, whatever position they ask for: a
@@ -195,10 +273,27 @@ for round in 1 2 3; do
     read -r sw sh < <(screen_size)
     [ "$bx" -ge 0 ] && [ $((bx + bw)) -le "$sw" ] && [ $((by + bh)) -le "$sh" ] \
         || fail "round $round: the box ($bx,$by ${bw}x$bh) is not whole on the ${sw}x$sh screen"
-    # The caption above the client, on the screen.
+    # The caption above the client, on the screen, and below GNOME Shell's
+    # top bar, where mutter names the part of the screen left to windows.
     [ "$by" -ge 20 ] || fail "round $round: the box's caption is off the screen (client at $bx,$by)"
-    [ -z "${SHOTS:-}" ] || DISPLAY=$INPUT_DISPLAY import -window root "$SHOTS/wayland-session-box-$round.png"
-    DISPLAY=$INPUT_DISPLAY xdotool key Return
+    if [ "$compositor" = gnome-shell ]; then
+        read -r _ _ top _ < <(frame_extents "$box")
+        read -r _ area_top _ < <(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d ',')
+        [ -n "$area_top" ] && [ $((by - top)) -ge "$area_top" ] \
+            || fail "round $round: the box's caption (from y $((by - top))) is not below the top bar (to y ${area_top:-?})"
+    fi
+    # mutter places a window tied to another centred over that one: the
+    # frames' centres (in half pixels) within 2 pixels of each other.
+    if [ "$compositor" = gnome-shell ]; then
+        read -r bcx bcy < <(frame_centre "$box")
+        read -r lcx lcy < <(frame_centre "$id")
+        dx=$((bcx - lcx)) dy=$((bcy - lcy))
+        [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ] \
+            || fail "round $round: the box (client $bx,$by ${bw}x$bh, frame centre $(half $bcx),$(half $bcy)) is not centred over the launcher (client $lx,$ly ${lw}x$lh, frame centre $(half $lcx),$(half $lcy))"
+        echo "ok: round $round: the box's frame centred over the launcher's, at $(half $bcx),$(half $bcy) and $(half $lcx),$(half $lcy)"
+    fi
+    [ -z "${SHOTS:-}" ] || screen_picture "$SHOTS/wayland-session-$compositor-box-$round.png"
+    keys Return
     for _ in $(seq 100); do
         xdotool search --onlyvisible --name '^Карэкцыйныя наборы$' >/dev/null 2>&1 || break
         sleep 0.1

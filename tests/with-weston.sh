@@ -12,15 +12,15 @@
 #   tests/with-weston.sh COMMAND [ARGS...]
 #
 # The command finds WAYLAND_DISPLAY, DISPLAY (XWayland's, which weston starts
-# when a client first connects), XDG_SESSION_TYPE=wayland, a private
-# XDG_RUNTIME_DIR, and INPUT_DISPLAY, the display to send keys and clicks to
-# (a point there is the same point of the session's screen, 1366x768; below
-# it, from y 768 down, a strip of that display lies outside the session,
-# where the pointer can leave it: weston may miss the pointer's first move
-# into its window, and sees it come in again). XVFB and WESTON
-# name the programs (the build finds them; default: from PATH). Where X
-# servers cannot have their sockets' folder (/tmp/.X11-unix missing and not
-# to be made), the command is not run and the exit code is 77.
+# when a client first connects), XDG_SESSION_TYPE=wayland,
+# WAYLAND_COMPOSITOR=weston, a private XDG_RUNTIME_DIR, and INPUT_DISPLAY, the
+# display to send keys and clicks to (a point there is the same point of the
+# session's screen, 1366x768; below it, from y 768 down, a strip of that
+# display lies outside the session, where the pointer can leave it: weston may
+# miss the pointer's first move into its window, and sees it come in again).
+# XVFB and WESTON name the programs (the build finds them; default: from
+# PATH). Where X servers cannot have their sockets' folder (/tmp/.X11-unix
+# missing and not to be made), the command is not run and the exit code is 77.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -30,16 +30,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_pid=
 weston_pid=
 cleanup() {
-    local pid
-    for pid in "$weston_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && running_child "$pid" || continue
-        kill "$pid" 2>/dev/null
-        for _ in $(seq 50); do
-            running_child "$pid" || break
-            sleep 0.1
-        done
-        running_child "$pid" && kill -KILL "$pid" 2>/dev/null
-    done
+    end_children "$weston_pid" "$xvfb_pid"
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -76,6 +67,6 @@ for _ in $(seq 200); do
     DISPLAY=$INPUT_DISPLAY xdotool search --onlyvisible --name '^Weston Compositor' >/dev/null 2>&1 && break
     sleep 0.05
 done
-export WAYLAND_DISPLAY=wayland-test DISPLAY=$display XDG_SESSION_TYPE=wayland
+export WAYLAND_DISPLAY=wayland-test DISPLAY=$display XDG_SESSION_TYPE=wayland WAYLAND_COMPOSITOR=weston
 
 "$@"
