@@ -97,11 +97,11 @@ void ProcessTest::writeOverFileSizeLimitFails()
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("1.txt")));
     const ChildResult result = inChild([&] {
         if (!vcl::prepareProcess() || !setLimit(RLIMIT_FSIZE, 1, 1))
-            return childSetupFailed;
+            return childSays(childSetupFailed, "no file size limit of 1 byte");
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (::write(fd, "4\r\n", 3) != 1)
-            return 1;
-        return ::write(fd, "\r\n", 2) < 0 && errno == EFBIG ? 0 : 2;
+            return childSays(1, "the first write was not cut at the limit");
+        return ::write(fd, "\r\n", 2) < 0 && errno == EFBIG ? 0 : childSays(2, "a write past the limit did not fail with EFBIG");
     });
     CHILD_COMPARE(result, 0);
 }
@@ -110,10 +110,10 @@ void ProcessTest::softDescriptorLimitRaised()
 {
     const ChildResult result = inChild([] {
         if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess())
-            return childSetupFailed;
+            return childSays(childSetupFailed, "no descriptor limit 100/300, or the process not prepared");
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
-        return limit.rlim_cur == 300 ? 0 : 1;
+        return limit.rlim_cur == 300 ? 0 : childSays(1, "the soft limit was not raised to the hard one");
     });
     CHILD_COMPARE(result, 0);
 }
@@ -125,8 +125,8 @@ void ProcessTest::tooFewDescriptorsRefused()
     const ChildResult result = inChild([] {
         const rlim_t tight = rlim_t(lowestFreeDescriptor() + vcl::descriptorsNeeded - 1);
         if (!setLimit(RLIMIT_NOFILE, tight, tight))
-            return childSetupFailed;
-        return vcl::prepareProcess() ? 1 : 0;
+            return childSays(childSetupFailed, "no tight descriptor limit");
+        return vcl::prepareProcess() ? childSays(1, "the start was not refused") : 0;
     });
     CHILD_COMPARE(result, 0);
 }
@@ -138,19 +138,19 @@ void ProcessTest::reserveFreedForErrorBox()
 {
     const ChildResult result = inChild([] {
         if (!vcl::prepareProcess())
-            return childSetupFailed;
+            return childSays(childSetupFailed, "the process not prepared");
         const int afterReserve = lowestFreeDescriptor();
         for (int i = 0; i < 8; ++i)
             (void)!::dup(0);
         if (!setLimit(RLIMIT_NOFILE, rlim_t(afterReserve), rlim_t(afterReserve)))
-            return childSetupFailed;
+            return childSays(childSetupFailed, "no descriptor limit at the reserve's end");
         if (::open("/dev/null", O_RDONLY) >= 0 || errno != EMFILE)
-            return 1;
+            return childSays(1, "a descriptor could be opened at the limit");
         vcl::releaseDescriptorReserve();
         int opened = 0;
         while (opened < vcl::descriptorReserve && ::open("/dev/null", O_RDONLY) >= 0)
             ++opened;
-        return opened == vcl::descriptorReserve ? 0 : 2;
+        return opened == vcl::descriptorReserve ? 0 : childSays(2, "the released reserve did not make room for as many descriptors");
     });
     CHILD_COMPARE(result, 0);
 }
@@ -172,11 +172,11 @@ void ProcessTest::noSharedMemoryImages()
     QFETCH(QByteArray, after);
     const ChildResult result = inChild([&] {
         if (before.isNull() ? ::unsetenv("QT_XCB_NO_MITSHM") != 0 : ::setenv("QT_XCB_NO_MITSHM", before, 1) != 0)
-            return childSetupFailed;
+            return childSays(childSetupFailed, "QT_XCB_NO_MITSHM could not be set");
         if (!vcl::prepareProcess())
-            return childSetupFailed;
+            return childSays(childSetupFailed, "the process not prepared");
         const char *value = std::getenv("QT_XCB_NO_MITSHM");
-        return value && after == value ? 0 : 1;
+        return value && after == value ? 0 : childSays(1, "QT_XCB_NO_MITSHM is not as expected");
     });
     CHILD_COMPARE(result, 0);
 }
@@ -215,9 +215,10 @@ void ProcessTest::addressSpaceLimit()
         if (roomMiB >= 0) {
             const rlim_t limit = mappedNow() + (rlim_t(roomMiB) << 20);
             if (mappedNow() == 0 || !setLimit(RLIMIT_AS, limit, limit))
-                return childSetupFailed;
+                return childSays(childSetupFailed, "no address space limit");
         }
-        return vcl::addressSpaceSuffices() ? 1 : 0;
+        return vcl::addressSpaceSuffices() ? childSays(1, "the address space suffices")
+                                           : childSays(0, "the address space does not suffice");
     });
     CHILD_COMPARE(result, suffices ? 1 : 0);
 }
@@ -247,15 +248,15 @@ void ProcessTest::threadLimit()
     const ChildResult result = inChild([room, idle] {
         if (room >= 0) {
             if (::setresgid(idle, idle, idle) != 0 || ::setresuid(idle, idle, idle) != 0)
-                return childSetupFailed;
+                return childSays(childSetupFailed, "could not run as the idle user");
             // This process, and room more.
             if (!setLimit(RLIMIT_NPROC, rlim_t(room) + 1, rlim_t(room) + 1))
-                return childSetupFailed;
+                return childSays(childSetupFailed, "no process limit");
         }
         const bool canStart = vcl::threadsCanStart();
         if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1)
-            return 3;
-        return canStart ? 1 : 0;
+            return childSays(3, "the trial left threads of its own running");
+        return canStart ? childSays(1, "the threads can start") : childSays(0, "the threads cannot start");
     });
     CHILD_COMPARE(result, canStart ? 1 : 0);
 }
@@ -290,8 +291,10 @@ void ProcessTest::sessionBus()
         vcl::avoidSessionBusAutolaunch();
         const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (!address || QByteArray(address) != used)
-            return 1;
-        return vcl::childDefaults().dropSessionBusAddress == dropForChild ? 0 : 2;
+            return childSays(1, "DBUS_SESSION_BUS_ADDRESS is not the bus expected");
+        return vcl::childDefaults().dropSessionBusAddress == dropForChild
+            ? 0
+            : childSays(2, "a started program would not get the environment as it was");
     });
     CHILD_COMPARE(result, 0);
 }

@@ -386,7 +386,7 @@ void TextFileTest::resourceLimits()
             limit.rlim_cur = limit.rlim_max = rlim_t(lowestFree);
         }
         if (::setrlimit(resource, &limit) != 0)
-            return 254;
+            return childSays(254, "the limit could not be set");
         return writeLine(file);
     });
     CHILD_COMPARE(result, code);
@@ -415,9 +415,9 @@ void TextFileTest::failedRunsLeaveNoDescriptors()
         const int before = openDescriptorCount();
         for (int run = 0; run < 50; ++run) {
             if (writeLine(file) != 101)
-                return 2;
+                return childSays(2, "a write over the size limit did not fail with 101");
         }
-        return openDescriptorCount() == before ? 0 : 1;
+        return openDescriptorCount() == before ? 0 : childSays(1, "the failed runs left descriptors open");
     });
     CHILD_COMPARE(result, 0);
 }
