@@ -32,7 +32,9 @@ weston_pid=
 cleanup() {
     local pid
     for pid in "$weston_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && running_child "$pid" || continue
+        if [ -z "$pid" ] || ! running_child "$pid"; then
+            continue
+        fi
         kill "$pid" 2>/dev/null
         for _ in $(seq 50); do
             running_child "$pid" || break
@@ -53,7 +55,8 @@ fi
 
 start_xvfb xvfb_pid "$work/display" "$work/xvfb.log" -screen 0 1366x800x24 -noreset \
     || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export INPUT_DISPLAY=":$(head -n 1 "$work/display")"
+INPUT_DISPLAY=":$(head -n 1 "$work/display")"
+export INPUT_DISPLAY
 
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # Without the user's weston.ini; a screen of a school's laptop.
