@@ -3,8 +3,8 @@
 
 #include "childspawn.h"
 #include "startwatch.h"
-#include "winetemplate.h"
 #include "winereadyscript.h"
+#include "winetemplate.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

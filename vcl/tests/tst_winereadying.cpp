@@ -233,9 +233,12 @@ void WineReadyTest::readied()
 void WineReadyTest::twoAtOnce_data()
 {
     QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("secondName");
     QTest::addColumn<QString>("readied");
-    QTest::newRow("set up") << Before::Nothing << u"wine [wine.setup-*/wine] no-display wineboot --init"_s;
-    QTest::newRow("updated") << Before::Older << u"wine [wine] no-display wineboot --update"_s;
+    const QString setUp = u"wine [wine.setup-*/wine] no-display wineboot --init"_s;
+    QTest::newRow("set up") << Before::Nothing << u"wine"_s << setUp;
+    QTest::newRow("set up, the second named with a trailing /") << Before::Nothing << u"wine/"_s << setUp;
+    QTest::newRow("updated") << Before::Older << u"wine"_s << u"wine [wine] no-display wineboot --update"_s;
 }
 
 // Two programs open at once, each readying: the Wine folder is set up or
@@ -244,11 +247,12 @@ void WineReadyTest::twoAtOnce_data()
 void WineReadyTest::twoAtOnce()
 {
     QFETCH(Before, before);
+    QFETCH(QString, secondName);
     QFETCH(QString, readied);
     QVERIFY(prepare(before));
     const QString prefix = root->filePath(u"wine"_s);
     const std::unique_ptr<QProcess> first = start(prefix);
-    const std::unique_ptr<QProcess> second = start(prefix);
+    const std::unique_ptr<QProcess> second = start(root->filePath(secondName));
     finish(*first);
     finish(*second);
     const QStringList calls = logLines(root->filePath(u"log"_s));
