@@ -46,42 +46,58 @@ if [ -L "$prefix" ] && [ ! -e "$prefix" ]; then
     exit 0
 fi
 
+# Whether the Wine folder is to be set up, or updated for wine.inf's time $1.
+stale() {
+    [ ! -e "$prefix" ] \
+        || { [ -n "$1" ] && [ "$(tr -d '\r\n' <"$prefix/.update-timestamp" 2>/dev/null)" != "$1" ]; }
+}
+
 # Takes the lock on file descriptor 9, where its file can be made, waiting
 # at most five minutes; without it the readying goes on as it would alone.
-lock=$prefix.lock
-locked=
-while command exec 9>>"$lock"; do
-    flock -w 300 9 || break
-    if [ "$(stat -L -c %d:%i /proc/self/fd/9)" = "$(stat -c %d:%i "$lock")" ]; then
-        locked=yes
-        break
-    fi
+# Where /proc does not tell which file is locked, the lock is taken as held.
+take_lock() {
+    locked=
+    tries=0
+    while [ $tries -lt 10 ] && command exec 9>>"$lock"; do
+        tries=$((tries + 1))
+        flock -w 300 9 || break
+        held=$(stat -L -c %d:%i /proc/self/fd/9) || held=
+        if [ -z "$held" ] || [ "$held" = "$(stat -c %d:%i "$lock")" ]; then
+            locked=yes
+            return 0
+        fi
+        exec 9>&-
+    done 2>/dev/null
     exec 9>&-
-done 2>/dev/null
-[ -n "$locked" ] || exec 9>&-
+    return 1
+}
 
-if [ ! -e "$prefix" ] && setup=$(mktemp -d "$prefix.setup-XXXXXX"); then
-    if (exec 9>&-
-        unset DISPLAY WAYLAND_DISPLAY
-        export WINEPREFIX="$setup/wine"
-        (while [ ! -e "$prefix" ]; do sleep 0.2; done; "$2" -k) &
-        watcher=$!
-        "$1" wineboot --init
-        status=$?
-        "$2" -w
-        kill $watcher
-        [ $status = 0 ] && [ ! -e "$prefix" ]); then
-        mv -T "$setup/wine" "$prefix"
+if stale "$4"; then
+    lock=$prefix.lock
+    take_lock
+    if [ ! -e "$prefix" ] && setup=$(mktemp -d "$prefix.setup-XXXXXX"); then
+        if (exec 9>&-
+            unset DISPLAY WAYLAND_DISPLAY
+            export WINEPREFIX="$setup/wine"
+            (while [ ! -e "$prefix" ]; do sleep 0.2; done; "$2" -k) &
+            watcher=$!
+            "$1" wineboot --init
+            status=$?
+            "$2" -w
+            kill $watcher 2>/dev/null
+            [ $status = 0 ] && [ ! -e "$prefix" ]); then
+            mv -T "$setup/wine" "$prefix"
+        fi
+        rm -rf "$setup"
+    elif stale "$4"; then
+        (exec 9>&-
+         unset DISPLAY WAYLAND_DISPLAY
+         "$1" wineboot --update && "$2" -w)
     fi
-    rm -rf "$setup"
-elif [ -n "$4" ] && [ "$(tr -d '\r\n' <"$prefix/.update-timestamp" 2>/dev/null)" != "$4" ]; then
-    (exec 9>&-
-     unset DISPLAY WAYLAND_DISPLAY
-     "$1" wineboot --update && "$2" -w)
-fi
-if [ -n "$locked" ]; then
-    rm -f "$lock"
-    exec 9>&-
+    if [ -n "$locked" ]; then
+        rm -f "$lock"
+        exec 9>&-
+    fi
 fi
 "$2" -p"$3"
 exec "$1" cmd /c exit 0
