@@ -8,7 +8,7 @@
 # The Wine folder is the one Wine takes: WINEPREFIX where it is set, else
 # ~/.wine, without its trailing "/". Wine refuses a WINEPREFIX that is empty
 # or not an absolute path, and one that is a link to nothing: for those
-# nothing is readied.
+# nothing is readied, nor for the root folder itself.
 #
 # A Wine folder is set up in a folder of its own beside where it belongs and
 # moved in whole: a Wine program started meanwhile never finds it half made.
