@@ -104,6 +104,8 @@ round=0
 
 measure() { # NAME: one start of that program
     local name=$1 line
+    # The window's size is two words, its width and height.
+    # shellcheck disable=SC2086
     case $name in
     minimal) line=$("$probe" -- "$minimal" 2>>"$log") ;;
     minimal-punctest) line=$("$probe" -- "$minimal" ${size[punctest]} 2>>"$log") ;;

@@ -52,7 +52,7 @@ since() { echo "$(now) - $1" | bc; }
 start_once() {
     local label=$1 open=${2:-0}
     (cd "$work/class" && exec "$setlaunch" 2>/dev/null) &
-    local pid=$! id shown= ended=
+    local pid=$! id shown='' ended=''
     id=$(wait_for_window "Беларуская мова") || { echo "wine-start: no launcher window" >&2; return 1; }
     sleep "$open"
     xdotool windowactivate --sync "$id" >/dev/null 2>&1

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Helpers for the real-window tests: find windows, read their geometry, fail
 # with a clear message. Sourced by the test scripts.
 
@@ -57,7 +58,7 @@ wait_for_frame() {
 # WIDTHxHEIGHT+X+Y) once it has stopped changing: two pictures in a row
 # alike, so that a window still drawing is not caught half-way.
 screenshot() {
-    local crop=$1 file=$2 seconds=${3:-5} previous= current
+    local crop=$1 file=$2 seconds=${3:-5} previous='' current
     for _ in $(seq $((seconds * 10))); do
         current=$(import -window root -crop "$crop" rgb:- | md5sum)
         if [ "$current" = "$previous" ]; then
@@ -111,6 +112,7 @@ expect_frame_centred() {
     read -r left right top bottom < <(frame_extents "$id")
     cx2=$((2 * (x - left) + left + width + right))
     cy2=$((2 * (y - top) + top + height + bottom))
+    # shellcheck disable=SC2015 # fails where any of the four does not hold
     [ $((cx2 - screen_width)) -ge -$off ] && [ $((cx2 - screen_width)) -le $off ] \
         && [ $((cy2 - screen_height)) -ge -$off ] && [ $((cy2 - screen_height)) -le $off ] \
         || fail "window not centred: frame centre at $((cx2 / 2)),$((cy2 / 2)), client at $x,$y"
@@ -214,6 +216,7 @@ wait_for_exit() {
     for _ in $(seq $((seconds * 10))); do
         if ! running_child "$pid"; then
             wait "$pid"
+            # shellcheck disable=SC2034 # the caller's to read
             EXIT_CODE=$?
             return 0
         fi

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Kinds of tests, each a CTest label, and the programs each kind needs:
 #
-#   unit     in-process Qt Test executables on Qt's offscreen platform
+#   unit     in-process Qt Test executables on Qt's offscreen platform, and
+#            shellcheck over the shell scripts
 #   window   the real programs in real windows on a virtual display (Xvfb
 #            with openbox), driven with xdotool, pictured with import and
 #            held to a picture with compare; also started without a display

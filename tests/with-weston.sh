@@ -44,7 +44,8 @@ fi
 
 start_xvfb xvfb_pid "$work/display" "$work/xvfb.log" -screen 0 1366x800x24 -noreset \
     || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export INPUT_DISPLAY=":$(head -n 1 "$work/display")"
+INPUT_DISPLAY=":$(head -n 1 "$work/display")"
+export INPUT_DISPLAY
 
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # Without the user's weston.ini; a screen of a school's laptop.

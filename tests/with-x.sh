@@ -54,7 +54,8 @@ if ! start_xvfb xvfb_pid "$work/display" "$work/xvfb.log" -screen 0 "${WITH_X_SC
     cat "$work/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 case ${WITH_X_WM:-openbox} in
 openbox) "${OPENBOX:-openbox}" --sm-disable >"$work/wm.log" 2>&1 & ;;

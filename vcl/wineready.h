@@ -17,12 +17,14 @@ inline constexpr int wineLingerSeconds = 30;
 // Starts making Wine ready, in the background, to start the Windows program
 // at programPath as WinExec would (the same loader from wineFolder or PATH,
 // the same environment and working folder, hence the same Wine folder:
-// WINEPREFIX, or ~/.wine):
+// WINEPREFIX without its trailing "/", or ~/.wine; where Wine refuses it,
+// an empty or relative WINEPREFIX or a link to nothing, nothing is done):
 //  - where the Wine folder does not exist yet, it is set up beside it,
 //    without a display, so that Wine's "being updated" window never shows,
 //    and moved into place once Wine is done with it; a start that made the
 //    folder meanwhile keeps its own, and the one set up beside it is
-//    removed;
+//    removed; two readyings at once (two programs open) set it up, or
+//    update it, once;
 //  - Wine's server is started to stay wineLingerSeconds after its last
 //    program (an already running one is left as it is), and a program that
 //    ends at once ("cmd /c exit 0") has Wine start its own services, so that

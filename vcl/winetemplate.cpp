@@ -262,10 +262,15 @@ QByteArray wineTemplateFolder()
 
 QByteArray userWineFolder()
 {
-    const QByteArray prefix = qgetenv("WINEPREFIX");
-    if (!prefix.isEmpty())
-        return prefix;
-    return pathIn(learner().home, ".wine");
+    if (!qEnvironmentVariableIsSet("WINEPREFIX"))
+        return pathIn(learner().home, ".wine");
+    QByteArray prefix = qgetenv("WINEPREFIX");
+    // Wine refuses a WINEPREFIX that is empty or not an absolute path.
+    if (!prefix.startsWith('/'))
+        return {};
+    while (prefix.size() > 1 && prefix.endsWith('/'))
+        prefix.chop(1);
+    return prefix;
 }
 
 TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray &wineFolder)
@@ -278,6 +283,9 @@ TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray
     const fs::path from = templateFolder.toStdString();
     struct stat status;
     if (::lstat(wineFolder.constData(), &status) == 0) {
+        // A link to nothing: Wine refuses it, and it stays as it is.
+        if (S_ISLNK(status.st_mode) && ::stat(wineFolder.constData(), &status) != 0)
+            return TemplateUse::NotUsed;
         if (updateStamp(wineFolder) == notes.stamp)
             return TemplateUse::Current;
         relinkFrom(from, wineFolder.toStdString(), renaming);

@@ -14,8 +14,9 @@ inline constexpr char defaultWineTemplate[] = "/var/lib/punctuation-practice/win
 // technician's own, or none: an empty folder), else defaultWineTemplate.
 QByteArray wineTemplateFolder();
 
-// The Wine folder a Wine program of this user runs in: WINEPREFIX, or
-// ~/.wine.
+// The Wine folder a Wine program of this user runs in: WINEPREFIX without
+// its trailing "/", or ~/.wine where WINEPREFIX is not set; empty where Wine
+// refuses WINEPREFIX (empty, or not an absolute path).
 QByteArray userWineFolder();
 
 // What readyFromTemplate did.
@@ -31,7 +32,8 @@ enum class TemplateUse {
 // with the learner's name (USER) and home (HOME) wherever the template has
 // those it was made with, Wine's own files as the template's links to the
 // installed Wine's, and nothing of the server of the account that made it.
-// A start that made the folder meanwhile keeps its own. When the folder is
+// A start that made the folder meanwhile keeps its own; a link to nothing
+// is left as it is (NotUsed), as Wine refuses it. When the folder is
 // there and older than the template (Wine was upgraded), its links to Wine's
 // files are made anew from the template and nothing else is touched: what
 // Wine or a program saved stays, and Wine brings the rest up to date

@@ -219,7 +219,7 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
         const QByteArray prefix = userWineFolder();
         readyFromTemplate(wineTemplateFolder(), prefix);
         const QByteArray server = wineServer(wineFolder, searchPath);
-        if (!server.isEmpty() && wineFolderNeedsUpdate(prefix, debianWineInf))
+        if (!server.isEmpty() && !prefix.isEmpty() && wineFolderNeedsUpdate(prefix, debianWineInf))
             args << "/bin/sh" << "-c" << setUpWithoutDisplay << "sh" << loader.path << server;
         args << loader.path;
         options.variableDefaults = std::move(loader.variableDefaults);

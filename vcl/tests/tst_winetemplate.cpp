@@ -52,6 +52,9 @@ private Q_SLOTS:
     void madeForTheLearner();
     void madeForTheLearner_data();
     void existingFolderKept();
+    void linkToNothingKept();
+    void userWineFolder_data();
+    void userWineFolder();
     void unusableTemplate();
     void unusableTemplate_data();
     void relinkedAfterAnUpgrade();
@@ -72,6 +75,7 @@ void WineTemplateTest::init()
     QVERIFY(m_dir->isValid());
     qputenv("USER", "learner");
     qputenv("HOME", bytes(u"home"_s));
+    qunsetenv("WINEPREFIX");
     makeTemplate();
 }
 
@@ -105,9 +109,13 @@ void WineTemplateTest::madeForTheLearner_data()
 {
     QTest::addColumn<QByteArray>("user");
     QTest::addColumn<QByteArray>("registryName");
-    QTest::newRow("ASCII name") << QByteArray("learner") << QByteArray("learner");
+    QTest::addColumn<QString>("folderName");
+    QTest::newRow("ASCII name") << QByteArray("learner") << QByteArray("learner") << u"home/.wine"_s;
     // Wine writes a character beyond ASCII as \x and four hex digits.
-    QTest::newRow("Belarusian name") << QByteArray("вучань") << QByteArray("\\x0432\\x0443\\x0447\\x0430\\x043d\\x044c");
+    QTest::newRow("Belarusian name") << QByteArray("вучань") << QByteArray("\\x0432\\x0443\\x0447\\x0430\\x043d\\x044c")
+                                     << u"home/.wine"_s;
+    QTest::newRow("folder named with a trailing /") << QByteArray("learner") << QByteArray("learner")
+                                                    << u"home/.wine/"_s;
 }
 
 // The learner's folder: the learner's name and home where the template has
@@ -117,8 +125,9 @@ void WineTemplateTest::madeForTheLearner()
 {
     QFETCH(QByteArray, user);
     QFETCH(QByteArray, registryName);
+    QFETCH(QString, folderName);
     qputenv("USER", user);
-    const QString prefix = path(u"home/.wine"_s);
+    const QString prefix = path(folderName);
     QDir().mkpath(path(u"home"_s));
     QCOMPARE(vcl::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), vcl::TemplateUse::Made);
     const QString userFolder = prefix + u"/drive_c/users/"_s + QFile::decodeName(user);
@@ -146,6 +155,41 @@ void WineTemplateTest::existingFolderKept()
     QCOMPARE(vcl::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), vcl::TemplateUse::Current);
     QCOMPARE(readAll(prefix + u"/user.reg"_s), QByteArray("saved"));
     QVERIFY(!QFileInfo::exists(prefix + u"/system.reg"_s));
+}
+
+// A link to a folder that does not exist is left as it is: Wine refuses it.
+void WineTemplateTest::linkToNothingKept()
+{
+    QDir().mkpath(path(u"home"_s));
+    const QString prefix = path(u"home/.wine"_s);
+    QVERIFY(QFile::link(path(u"home/elsewhere"_s), prefix));
+    QCOMPARE(vcl::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), vcl::TemplateUse::NotUsed);
+    QCOMPARE(linkTarget(prefix), bytes(u"home/elsewhere"_s));
+    QCOMPARE(QDir(path(u"home"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{u".wine"_s});
+}
+
+void WineTemplateTest::userWineFolder_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("not set: ~/.wine") << QByteArray() << QByteArray("HOME/.wine");
+    QTest::newRow("set") << QByteArray("/srv/wine") << QByteArray("/srv/wine");
+    QTest::newRow("trailing /") << QByteArray("/srv/wine/") << QByteArray("/srv/wine");
+    QTest::newRow("trailing //") << QByteArray("/srv/wine//") << QByteArray("/srv/wine");
+    // Wine refuses these: there is no Wine folder.
+    QTest::newRow("empty") << QByteArray("") << QByteArray();
+    QTest::newRow("relative") << QByteArray("wine") << QByteArray();
+}
+
+// The Wine folder as Wine takes it from WINEPREFIX.
+void WineTemplateTest::userWineFolder()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, folder);
+    if (!prefix.isNull())
+        qputenv("WINEPREFIX", prefix);
+    QCOMPARE(vcl::userWineFolder(), QByteArray(folder).replace("HOME", bytes(u"home"_s)));
 }
 
 void WineTemplateTest::unusableTemplate_data()
