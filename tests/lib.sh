@@ -198,7 +198,9 @@ wait_for_output() {
 end_children() {
     local pid
     for pid in "$@"; do
-        [ -n "$pid" ] && running_child "$pid" || continue
+        if [ -z "$pid" ] || ! running_child "$pid"; then
+            continue
+        fi
         kill "$pid" 2>/dev/null
         for _ in $(seq 100); do
             running_child "$pid" || break
