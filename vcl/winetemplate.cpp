@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "winetemplate.h"
 
+#include "winexec.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QScopeGuard>
@@ -26,10 +28,6 @@ namespace {
 // The template's notes on what it was made with, beside Wine's own files.
 constexpr const char *templateNotes[] = {"template-user", "template-home", "wine-inf"};
 
-QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
-{
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
 
 // The file's bytes, at most limit of them; empty when it cannot be read.
 QByteArray readSmallFile(const QByteArray &path, qint64 limit = 4096)

@@ -59,10 +59,6 @@ bool startsAsLinuxProgram(int fd)
     return (length == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0) || (length >= 2 && magic[0] == '#' && magic[1] == '!');
 }
 
-QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
-{
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
 
 // Run by /bin/sh before a Windows program where Wine would first set up or
 // update its folder, with the loader as $1 and Wine's server as $2, then the
@@ -254,6 +250,11 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
     started.windows32Bit = x86;
     started.wineOutput = std::move(wineOutput);
     return started;
+}
+
+QByteArray pathIn(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
 } // namespace vcl

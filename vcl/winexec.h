@@ -116,7 +116,12 @@ struct StartResult
 // its failures apart; a start the system refuses is known when this
 // returns. A started program is a child of this process that nobody waits
 // for yet: hand its pid to a StartWatch, which tells whether the start has
-// taken and collects it when it ends.
+// taken and collects it when it ends. The show command (cmdShow), which the
+// classic call takes, is not used: the program is started as from the
+// desktop and shows its window itself, which the watch looks for.
 StartResult WinExec(const char *cmdLine, unsigned cmdShow, const QByteArray &wineFolder = debianWineFolder);
+
+// The path of name in folder, with one "/" between them.
+QByteArray pathIn(const QByteArray &folder, const QByteArray &name);
 
 } // namespace vcl
