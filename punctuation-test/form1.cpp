@@ -8,7 +8,7 @@
 #include "backgroundstart.h"
 
 #include <handoff/handoff.h>
-#include <handoff/wineready.h>
+#include <handoff/winereadying.h>
 #include <vcl/application.h>
 #include <vcl/memo.h>
 

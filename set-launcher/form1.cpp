@@ -5,7 +5,7 @@
 #include "ui_form1.h"
 
 #include <handoff/handoff.h>
-#include <handoff/wineready.h>
+#include <handoff/winereadying.h>
 
 #include <QTimer>
 

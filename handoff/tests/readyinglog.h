@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <handoff/wineready.h>
+#include <handoff/winereadying.h>
 
 #include <QByteArrayList>
 #include <QTemporaryDir>

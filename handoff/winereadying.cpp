@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "wineready.h"
+#include "winereadying.h"
 
 #include <vcl/wineready.h>
 

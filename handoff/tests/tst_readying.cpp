@@ -91,4 +91,4 @@ void WineReadyTest::readiedOnceForWindowsProgram()
 }
 
 SUPPORT_GUILESS_TEST_MAIN(WineReadyTest)
-#include "tst_wineready.moc"
+#include "tst_readying.moc"
