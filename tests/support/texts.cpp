@@ -14,30 +14,30 @@ QByteArray quoted(const QString &text)
     return "«" + text.toUtf8() + "»";
 }
 
-qsizetype firstDifference(const QString &a, const QString &b)
+// "character N (of A and E)": where two texts first differ, and their lengths.
+QByteArray whereTextsDiffer(const QString &a, const QString &b)
 {
-    return std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
+    const qsizetype first
+        = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
+    return "character " + QByteArray::number(first) + " (of " + QByteArray::number(a.size()) + " and "
+        + QByteArray::number(b.size()) + ")";
 }
 
 } // namespace
 
 TextDifference textDifference(const QString &actual, const QString &expected)
 {
-    return {"Compared texts differ at character " + QByteArray::number(firstDifference(actual, expected)) + " (of "
-                + QByteArray::number(actual.size()) + " and " + QByteArray::number(expected.size()) + ")",
-            quoted(actual), quoted(expected)};
+    return {"Compared texts differ at " + whereTextsDiffer(actual, expected), quoted(actual), quoted(expected)};
 }
 
 TextDifference textListDifference(const QStringList &actual, const QStringList &expected)
 {
     const qsizetype common = std::min(actual.size(), expected.size());
     for (qsizetype i = 0; i < common; ++i) {
-        if (actual.at(i) != expected.at(i)) {
-            TextDifference item = textDifference(actual.at(i), expected.at(i));
-            item.message = "Compared lists differ at item " + QByteArray::number(i) + ": "
-                + item.message.mid(item.message.indexOf("differ at ") + 10);
-            return item;
-        }
+        if (actual.at(i) != expected.at(i))
+            return {"Compared lists differ at item " + QByteArray::number(i) + ": "
+                        + whereTextsDiffer(actual.at(i), expected.at(i)),
+                    quoted(actual.at(i)), quoted(expected.at(i))};
     }
     const auto listed = [](const QStringList &list) {
         QByteArrayList texts;
