@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exerciseprogram.h"
 
-#include "winediagnosis.h"
-
-#include <vcl/keptoutput.h>
-#include <vcl/windowwatch.h>
+#include <vcl/x11window.h>
+#include <wine/prefix.h>
+#include <wine/processroles.h>
 
 #include <QFile>
 
@@ -16,10 +15,10 @@
 
 using namespace Qt::StringLiterals;
 
-ExerciseProgram::ExerciseProgram(std::chrono::milliseconds watchTime, QByteArray wineFolder)
+ExerciseProgram::ExerciseProgram(std::chrono::milliseconds watchTime, QByteArray wineInstallation)
     : m_watchTime(watchTime)
-    , m_wineFolder(std::move(wineFolder))
-    , m_windows(vcl::displayWindows)
+    , m_wineInstallation(std::move(wineInstallation))
+    , m_windows([] { return process::displayWindows(vcl::x11::displayConnection()); })
 {
 }
 
@@ -32,38 +31,46 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
 {
     // The display's windows are followed from before the start: the
     // program may show its window at once, and for a moment only.
-    std::shared_ptr<vcl::WindowSource> windows;
+    std::shared_ptr<process::WindowSource> windows;
     try {
         windows = m_windows();
     } catch (const std::bad_alloc &) {
     }
-    const vcl::StartResult result = vcl::WinExec("drill.exe", vcl::SW_HIDE, m_wineFolder);
+    const wine::StartResult result = wine::WinExec("drill.exe", wine::SW_HIDE, m_wineInstallation);
     if (!result.started())
         throw EExerciseStart(startFailureText(result.outcome, result.error));
     // The program runs: from here on nothing may turn into a failed start.
     Started started;
     started.throughWine = result.throughWine;
     started.windows32Bit = result.windows32Bit;
+    started.wineOutput = result.wineOutput;
     try {
-        vcl::StartWatch::Sight sight;
+        process::StartWatch::Sight sight;
         sight.windows = std::move(windows);
-        // Wine sets up a Wine folder that has no registry yet before it
-        // starts the program.
-        sight.settingUpAtStart
-            = result.throughWine && !QFile::exists(wineFolder() + QStringLiteral("/system.reg"));
-        started.watch = std::make_unique<vcl::StartWatch>(result.pid, m_watchTime, std::move(sight));
-        started.watch->keepOutput(result.wineOutput);
+        // Wine's set-up and helpers are not the program.
+        sight.roleOf = wine::processRole;
+        // Wine sets up a prefix that has no registry yet before it starts
+        // the program.
+        sight.settingUpAtStart = result.throughWine && wine::prefixNeedsSetUp(wine::userPrefix());
+        started.watch = std::make_unique<process::StartWatch>(result.pid, m_watchTime, std::move(sight));
+        // What Wine said during the start still reaches this program's own
+        // diagnostic output, as when it wrote there itself.
+        if (const std::shared_ptr<process::KeptOutput> output = result.wineOutput) {
+            QObject::connect(started.watch.get(), &process::StartWatch::decided, started.watch.get(),
+                             [output] { output->copyToStandardError(); });
+        }
     } catch (const std::bad_alloc &) {
     }
     return started;
 }
 
-QString ExerciseProgram::failureText(const vcl::StartWatch &watch, bool throughWine, bool windows32Bit)
+QString ExerciseProgram::failureText(const process::StartWatch &watch, bool throughWine, bool windows32Bit,
+                                     const process::KeptOutput *wineOutput)
 {
-    const bool killed = watch.outcome() == vcl::StartWatch::Outcome::Killed;
-    WineDiagnosis diagnosis;
-    if (throughWine && watch.keptOutput())
-        diagnosis = diagnoseWine(watch.keptOutput()->read());
+    const bool killed = watch.outcome() == process::StartWatch::Outcome::Killed;
+    wine::Diagnosis diagnosis;
+    if (throughWine && wineOutput)
+        diagnosis = wine::diagnose(wineOutput->read());
     return failureText(watch.outcome(), killed ? watch.signalNumber() : watch.exitCode(), throughWine, diagnosis,
                        windows32Bit);
 }
@@ -76,6 +83,12 @@ namespace {
 // is kept short. Every text ends with a full stop of its own: the error box
 // adds one only after a letter, a digit or a closing quote, never after a
 // closing parenthesis.
+
+// The user's Wine prefix, as the technician reads its name.
+QString prefixName()
+{
+    return QFile::decodeName(wine::userPrefix());
+}
 
 // For what only an adult can mend.
 QString tellAdult()
@@ -124,37 +137,37 @@ QString userName()
 
 } // namespace
 
-QString ExerciseProgram::startFailureText(vcl::StartResult::Outcome outcome, int error)
+QString ExerciseProgram::startFailureText(wine::StartResult::Outcome outcome, int error)
 {
     const QString notOpened = u"Набор не адкрыўся: "_s;
     const QString cannotRun = notOpened + u"праграма практыкаванняў «drill.exe» не можа працаваць на гэтым камп’ютары. "_s;
     switch (outcome) {
-    case vcl::StartResult::Started:
+    case wine::StartResult::Started:
         break;
-    case vcl::StartResult::NotFound:
+    case wine::StartResult::NotFound:
         return notOpened + u"на гэтым камп’ютары няма праграмы практыкаванняў «drill.exe». "_s + tellAdult()
             + u"праграму «drill.exe» трэба пакласці ў папку гэтай праграмы або ў адну з папак PATH."_s;
-    case vcl::StartResult::NeedsWine:
+    case wine::StartResult::NeedsWine:
         return cannotRun + tellAdult() + u"праграма створана для Windows, а каб яе запусціць, патрэбны Wine (пакет wine)."_s;
-    case vcl::StartResult::NeedsWine32:
+    case wine::StartResult::NeedsWine32:
         return cannotRun + tellAdult()
             + u"праграма 32-бітная, а каб яе запусціць, патрэбна 32-бітная частка Wine (пакет wine32)."_s;
-    case vcl::StartResult::No32BitSupport:
+    case wine::StartResult::No32BitSupport:
         return cannotRun + tellAdult()
             + u"праграма 32-бітная, а ядро Linux на гэтым камп’ютары не запускае 32-бітных праграм; "
               "патрэбна 64-бітная версія «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
-    case vcl::StartResult::Refused:
+    case wine::StartResult::Refused:
         return notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tellAdult()
             + refusal(error) + u'.';
     }
     return QString();
 }
 
-QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine,
-                                     const WineDiagnosis &diagnosis, bool program32Bit)
+QString ExerciseProgram::failureText(process::StartWatch::Outcome outcome, int code, bool throughWine,
+                                     const wine::Diagnosis &diagnosis, bool program32Bit)
 {
-    const bool killed = outcome == vcl::StartWatch::Outcome::Killed;
-    const bool unknown = outcome == vcl::StartWatch::Outcome::EndedUnknown;
+    const bool killed = outcome == process::StartWatch::Outcome::Killed;
+    const bool unknown = outcome == process::StartWatch::Outcome::EndedUnknown;
     if (!throughWine) {
         const QString end = unknown ? u"праграма скончылася з невядомым кодам."_s
                                     : (killed ? u"праграму спыніў сігнал %1."_s : u"праграма скончылася з кодам %1."_s)
@@ -167,30 +180,30 @@ QString ExerciseProgram::failureText(vcl::StartWatch::Outcome outcome, int code,
         return notStarted + tryAgain() + u"Wine спынены сігналам %1."_s.arg(code);
     const QString how = unknown ? u"код невядомы"_s : u"код %1"_s.arg(code);
     // Wine's code for a library (DLL) that could not be loaded.
-    const bool code53 = outcome == vcl::StartWatch::Outcome::Exited && code == 53;
-    // A 32-bit program whose Wine folder lacks Wine's 32-bit files: Wine
+    const bool code53 = outcome == process::StartWatch::Outcome::Exited && code == 53;
+    // A 32-bit program whose Wine prefix lacks Wine's 32-bit files: Wine
     // cannot load its own kernel32.dll (code 53, said as such or not).
     const bool no32BitFiles = program32Bit
-        && (diagnosis.cause == WineDiagnosis::MissingSystemLibrary
-            || (code53 && diagnosis.cause == WineDiagnosis::Unknown));
+        && (diagnosis.cause == wine::Diagnosis::MissingSystemLibrary
+            || (code53 && diagnosis.cause == wine::Diagnosis::Unknown));
     if (no32BitFiles)
         return notStarted + tellAdult()
             + u"Wine не змог загрузіць свае 32-бітныя бібліятэкі (%1); папка Wine «%2» створана да ўсталявання "
-              "32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s.arg(how, wineFolder());
+              "32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s.arg(how, prefixName());
     switch (diagnosis.cause) {
-    case WineDiagnosis::MissingSystemLibrary:
+    case wine::Diagnosis::MissingSystemLibrary:
         return notStarted + tellAdult()
             + u"Wine не змог загрузіць свае бібліятэкі (%1); папка Wine «%2» пашкоджана, яе трэба стварыць нанова."_s
-                  .arg(how, wineFolder());
-    case WineDiagnosis::MissingLibrary:
+                  .arg(how, prefixName());
+    case wine::Diagnosis::MissingLibrary:
         return notStarted + tellAdult()
             + u"праграме не хапае бібліятэкі «%1» (%2); трэба скапіраваць праграму нанова разам з «%1» "
               "і іншымі яе файламі."_s.arg(diagnosis.name, how);
-    case WineDiagnosis::ForeignFolder:
+    case wine::Diagnosis::ForeignPrefix:
         return notStarted + tellAdult()
             + u"папка Wine «%1» належыць іншаму карыстальніку (%2); уладальнікам папкі трэба зрабіць "
               "карыстальніка «%3»."_s.arg(diagnosis.name, how, userName());
-    case WineDiagnosis::Unknown:
+    case wine::Diagnosis::Unknown:
         break;
     }
     if (code53)

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "exercisestart.h"
-#include "winediagnosis.h"
 
-#include <vcl/startwatch.h>
-#include <vcl/windowwatch.h>
-#include <vcl/winexec.h>
+#include <process/keptoutput.h>
+#include <process/startwatch.h>
+#include <process/windowwatch.h>
+#include <wine/diagnosis.h>
+#include <wine/winexec.h>
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,7 @@ class ExerciseProgram
 {
 public:
     // How long a start that shows no window is watched before it counts as
-    // taken (one that shows a window has taken then; a new Wine folder's
+    // taken (one that shows a window has taken then; a new Wine prefix's
     // set-up is waited for besides: StartWatch). Wine gives up on a program
     // it cannot load within 0.02-0.6 s on an idle PC, but when its server is
     // not running yet (the usual case: no other Windows program open) a busy
@@ -30,14 +31,19 @@ public:
     // reach it.
     static constexpr std::chrono::milliseconds defaultWatchTime{5000};
 
+    // wineInstallation: where Wine's loaders lie (wine::WinExec).
     explicit ExerciseProgram(std::chrono::milliseconds watchTime = defaultWatchTime,
-                             QByteArray wineFolder = vcl::debianWineFolder);
+                             QByteArray wineInstallation = wine::debianInstallation);
 
     struct Started
     {
-        std::unique_ptr<vcl::StartWatch> watch; // none when even the watch could not be made
+        std::unique_ptr<process::StartWatch> watch; // none when even the watch could not be made
         bool throughWine = false;
         bool windows32Bit = false; // a 32-bit Windows program, through Wine
+        // What Wine writes to its diagnostic output, kept to tell why a start
+        // failed; copied to this program's own diagnostic output once the
+        // watch decides. None for a Linux program.
+        std::shared_ptr<process::KeptOutput> wineOutput;
     };
 
     // Starts "drill.exe" without waiting and returns the watch of the
@@ -51,8 +57,8 @@ public:
     Started startWatched() const;
 
     // Where the watch looks for the program's windows: the display's
-    // (vcl::displayWindows) unless told otherwise.
-    using WindowSourceMaker = std::function<std::shared_ptr<vcl::WindowSource>()>;
+    // (process::displayWindows) unless told otherwise.
+    using WindowSourceMaker = std::function<std::shared_ptr<process::WindowSource>()>;
     void setWindowSource(WindowSourceMaker windows);
 
     // The text of a start that failed before the program ran (any outcome
@@ -60,18 +66,19 @@ public:
     // below, it tells the learner what happened and what to do, then, after
     // the words to tell the teacher or technician, the cause for the
     // technician; it ends with a full stop.
-    static QString startFailureText(vcl::StartResult::Outcome outcome, int error = 0);
+    static QString startFailureText(wine::StartResult::Outcome outcome, int error = 0);
     // The text for a start that did not take, as the watch saw it end; for
     // a start through Wine, with the cause read from Wine's output.
-    static QString failureText(const vcl::StartWatch &watch, bool throughWine, bool windows32Bit);
+    static QString failureText(const process::StartWatch &watch, bool throughWine, bool windows32Bit,
+                               const process::KeptOutput *wineOutput);
     // The same for an end told by its outcome and its exit code or signal,
     // with what Wine's output said (nothing, by default), and whether the
     // program is a 32-bit Windows program.
-    static QString failureText(vcl::StartWatch::Outcome outcome, int code, bool throughWine,
-                               const WineDiagnosis &diagnosis = WineDiagnosis(), bool program32Bit = false);
+    static QString failureText(process::StartWatch::Outcome outcome, int code, bool throughWine,
+                               const wine::Diagnosis &diagnosis = wine::Diagnosis(), bool program32Bit = false);
 
 private:
     std::chrono::milliseconds m_watchTime;
-    QByteArray m_wineFolder;
+    QByteArray m_wineInstallation;
     WindowSourceMaker m_windows;
 };

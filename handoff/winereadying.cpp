@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "winereadying.h"
 
-#include <vcl/wineready.h>
+#include <process/programfile.h>
+#include <wine/readying.h>
 
-WineReadying::WineReadying(QByteArray wineFolder, Ready ready)
-    : m_wineFolder(std::move(wineFolder))
+WineReadying::WineReadying(QByteArray wineInstallation, Ready ready)
+    : m_wineInstallation(std::move(wineInstallation))
     , m_ready(std::move(ready))
 {
 }
 
 WineReadying::Ready WineReadying::defaultReady()
 {
-    return [](const QByteArray &program, const QByteArray &wineFolder) { return vcl::readyWine(program, wineFolder); };
+    return [](const QByteArray &program, const QByteArray &wineInstallation) {
+        return wine::readyFor(program, wineInstallation);
+    };
 }
 
 void WineReadying::readyOnce()
@@ -19,7 +22,8 @@ void WineReadying::readyOnce()
     if (m_done)
         return;
     m_done = true;
-    const vcl::FoundProgram program = vcl::findProgram("drill.exe", vcl::programFolder(), qgetenv("PATH"));
-    if (program.kind == vcl::ProgramKind::Windows && m_ready)
-        m_ready(program.path, m_wineFolder);
+    const process::FoundProgram program
+        = process::findProgram("drill.exe", process::programFolder(), qgetenv("PATH"));
+    if (program.kind == process::ProgramKind::Windows && m_ready)
+        m_ready(program.path, m_wineInstallation);
 }

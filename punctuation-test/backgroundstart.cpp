@@ -19,22 +19,23 @@ void BackgroundExerciseStart::startExercise()
     ExerciseProgram::Started started = m_program.startWatched();
     if (!started.watch)
         return;
-    vcl::StartWatch *watch = started.watch.release();
+    process::StartWatch *watch = started.watch.release();
     watch->setParent(m_owner);
-    m_decided = QObject::connect(watch, &vcl::StartWatch::decided, watch,
-                                 [this, watch, throughWine = started.throughWine, x86 = started.windows32Bit] {
+    m_decided = QObject::connect(watch, &process::StartWatch::decided, watch,
+                                 [this, watch, throughWine = started.throughWine, x86 = started.windows32Bit,
+                                  output = started.wineOutput] {
         watch->deleteLater();
         setWatch(nullptr);
         if (watch->taken())
             return;
-        const QString text = ExerciseProgram::failureText(*watch, throughWine, x86);
+        const QString text = ExerciseProgram::failureText(*watch, throughWine, x86, output.get());
         if (auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance()))
             application->HandleException(std::make_exception_ptr(EExerciseStart(text)));
     });
     setWatch(watch);
 }
 
-void BackgroundExerciseStart::setWatch(vcl::StartWatch *watch)
+void BackgroundExerciseStart::setWatch(process::StartWatch *watch)
 {
     const bool wasBusy = busy();
     m_watch = watch;

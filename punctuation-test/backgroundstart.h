@@ -27,10 +27,10 @@ public:
     bool busy() const override { return !m_watch.isNull(); }
 
 private:
-    void setWatch(vcl::StartWatch *watch);
+    void setWatch(process::StartWatch *watch);
 
     QObject *m_owner;
-    QPointer<vcl::StartWatch> m_watch; // the start being watched, a child of m_owner
+    QPointer<process::StartWatch> m_watch; // the start being watched, a child of m_owner
     QMetaObject::Connection m_decided;
     ExerciseProgram m_program;
 };

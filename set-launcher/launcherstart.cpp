@@ -30,7 +30,7 @@ void LauncherStart::startExercise()
     if (!started.watch->isDecided()) {
         const vcl::HandlerHold hold(qobject_cast<vcl::TApplication *>(QCoreApplication::instance()));
         QEventLoop watching;
-        QObject::connect(started.watch.get(), &vcl::StartWatch::decided, &watching, &QEventLoop::quit);
+        QObject::connect(started.watch.get(), &process::StartWatch::decided, &watching, &QEventLoop::quit);
         watching.exec();
     }
     // Undecided after the loop: the application was asked to quit (a
@@ -47,7 +47,8 @@ void LauncherStart::startExercise()
         hidden.constFirst()->raise();
         hidden.constFirst()->activateWindow();
     }
-    throw EExerciseStart(ExerciseProgram::failureText(*started.watch, started.throughWine, started.windows32Bit));
+    throw EExerciseStart(ExerciseProgram::failureText(*started.watch, started.throughWine, started.windows32Bit,
+                                                       started.wineOutput.get()));
 }
 
 void LauncherStart::endLauncher()

@@ -3,6 +3,8 @@
 
 #include "process.h"
 
+#include <process/childdefaults.h>
+
 #include <QDir>
 #include <QLibraryInfo>
 #include <QString>
@@ -298,7 +300,7 @@ QString platformFailure(const AboutProgram &about, const QString &startedPlatfor
             return *problem;
     }
     // A platform chosen here, not by the user.
-    if (setting.isEmpty() || childDefaults().dropPlatform)
+    if (setting.isEmpty() || process::childDefaults().dropPlatform)
         return about.texts.platformFailed.arg(about.name, platform);
     return about.texts.platformCannotStart.arg(about.name, platform);
 }

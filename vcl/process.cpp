@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "process.h"
 
+#include <process/childdefaults.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
+#include <type_traits>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,10 +18,14 @@ namespace vcl {
 
 namespace {
 
-ChildDefaults &changed()
+// Records a change made for this process alone, which the programs it
+// starts get back.
+template<typename Value>
+void recordForChildren(Value process::ChildDefaults::*field, std::type_identity_t<Value> value)
 {
-    static ChildDefaults instance;
-    return instance;
+    process::ChildDefaults defaults = process::childDefaults();
+    defaults.*field = value;
+    process::setChildDefaults(defaults);
 }
 
 struct Reserve
@@ -57,12 +64,12 @@ bool prepareProcess()
     ::signal(SIGXFSZ, SIG_IGN);
     if (!std::getenv("QT_XCB_NO_MITSHM")) {
         ::setenv("QT_XCB_NO_MITSHM", "1", 1);
-        changed().dropNoSharedMemory = true;
+        recordForChildren(&process::ChildDefaults::dropNoSharedMemory, true);
     }
 
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        changed().descriptorLimit = limit.rlim_cur;
+        recordForChildren(&process::ChildDefaults::descriptorLimit, limit.rlim_cur);
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
@@ -123,7 +130,7 @@ void avoidSessionBusAutolaunch()
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string folder = runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(::getuid());
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/bus").c_str(), 1);
-    changed().dropSessionBusAddress = true;
+    recordForChildren(&process::ChildDefaults::dropSessionBusAddress, true);
 }
 
 void choosePlatform(const char *platform)
@@ -131,12 +138,7 @@ void choosePlatform(const char *platform)
     if (const char *setting = std::getenv("QT_QPA_PLATFORM"); (setting && *setting) || !platform || !*platform)
         return;
     ::setenv("QT_QPA_PLATFORM", platform, 1);
-    changed().dropPlatform = true;
-}
-
-ChildDefaults childDefaults()
-{
-    return changed();
+    recordForChildren(&process::ChildDefaults::dropPlatform, true);
 }
 
 void releaseDescriptorReserve()

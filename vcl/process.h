@@ -65,20 +65,9 @@ void avoidSessionBusAutolaunch();
 // the user has set none.
 void choosePlatform(const char *platform);
 
-// What a program started from this one gets back of what prepareProcess,
-// avoidSessionBusAutolaunch and choosePlatform changed for this process
-// alone: the soft descriptor limit this process started with, and an
-// environment without the shared-memory switch, the session bus address and
-// the platform (when they were set here). Signals need no record: a started program gets every one at its
-// default, none blocked.
-struct ChildDefaults
-{
-    bool dropNoSharedMemory = false;
-    bool dropSessionBusAddress = false;
-    bool dropPlatform = false;
-    unsigned long long descriptorLimit = 0; // 0: leave as it is
-};
-ChildDefaults childDefaults();
+// What changes prepareProcess, avoidSessionBusAutolaunch and choosePlatform
+// make for this process alone are recorded for the programs it starts
+// (process::childDefaults), which get them back.
 
 // Closes the descriptor reserve (for an error box), and takes it again once
 // prepareProcess has taken it first.

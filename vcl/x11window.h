@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
-#include <vector>
 
 class QWidget;
+struct xcb_connection_t;
 
 namespace vcl::x11 {
 
@@ -88,14 +87,8 @@ void offerNoResize(QWidget *window);
 // Sets the window's ICCCM icon name, the text taskbars show for it.
 void setIconName(QWidget *window, const QString &name);
 
-// Whether this program talks to an X display (not offscreen, not Wayland).
-bool hasDisplay();
-
-// The process ids (_NET_WM_PID) of the windows a user sees now: every
-// window of the screen, down to the clients a window manager has put in its
-// frames, that is viewable (mapped, and so are the windows around it) and
-// names its process. Nothing where there is no X display to ask: the
-// offscreen platform, Wayland.
-std::optional<std::vector<pid_t>> viewableWindowProcesses();
+// The connection to the X display this program shows its windows on; none
+// where it talks to no X display (the offscreen platform, Wayland).
+xcb_connection_t *displayConnection();
 
 } // namespace vcl::x11

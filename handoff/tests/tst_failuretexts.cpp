@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <handoff/exerciseprogram.h>
-#include <handoff/winediagnosis.h>
+#include <wine/diagnosis.h>
 #include <fixtures/programs.h>
 #include <support/testmain.h>
 #include <vcl/application.h>
@@ -14,13 +14,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Outcome = vcl::StartWatch::Outcome;
+using Outcome = process::StartWatch::Outcome;
 
-const QString wineFolderPath = u"/home/pupil/.wine"_s;
+const QString prefixPath = u"/home/pupil/.wine"_s;
 
-WineDiagnosis diagnosis(WineDiagnosis::Cause cause, const QString &name = {}, const QString &wineMessage = {})
+wine::Diagnosis diagnosis(wine::Diagnosis::Cause cause, const QString &name = {}, const QString &wineMessage = {})
 {
-    WineDiagnosis said;
+    wine::Diagnosis said;
     said.cause = cause;
     said.name = name;
     said.wineMessage = wineMessage;
@@ -51,7 +51,7 @@ void FailureTextsTest::initTestCase()
 {
     hadWinePrefix = qEnvironmentVariableIsSet("WINEPREFIX");
     startWinePrefix = qgetenv("WINEPREFIX");
-    qputenv("WINEPREFIX", wineFolderPath.toUtf8());
+    qputenv("WINEPREFIX", prefixPath.toUtf8());
 }
 
 void FailureTextsTest::cleanupTestCase()
@@ -74,45 +74,45 @@ void FailureTextsTest::everyBox_data()
     const QString again
         = u"Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "_s;
     const QString refused = notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tell;
-    const auto started = [](vcl::StartResult::Outcome outcome, int error = 0) {
+    const auto started = [](wine::StartResult::Outcome outcome, int error = 0) {
         return ExerciseProgram::startFailureText(outcome, error);
     };
-    const auto ended = [](Outcome outcome, int code, bool throughWine, const WineDiagnosis &said = {},
+    const auto ended = [](Outcome outcome, int code, bool throughWine, const wine::Diagnosis &said = {},
                           bool program32Bit = false) {
         return ExerciseProgram::failureText(outcome, code, throughWine, said, program32Bit);
     };
 
     // Before the program runs.
     QTest::newRow("no drill.exe")
-        << started(vcl::StartResult::NotFound)
+        << started(wine::StartResult::NotFound)
         << notOpened + u"на гэтым камп’ютары няма праграмы практыкаванняў «drill.exe». "_s + tell
             + u"праграму «drill.exe» трэба пакласці ў папку гэтай праграмы або ў адну з папак PATH."_s;
     QTest::newRow("Windows program, no Wine")
-        << started(vcl::StartResult::NeedsWine)
+        << started(wine::StartResult::NeedsWine)
         << cannotRun + tell + u"праграма створана для Windows, а каб яе запусціць, патрэбны Wine (пакет wine)."_s;
     QTest::newRow("32-bit program, no 32-bit Wine")
-        << started(vcl::StartResult::NeedsWine32)
+        << started(wine::StartResult::NeedsWine32)
         << cannotRun + tell
             + u"праграма 32-бітная, а каб яе запусціць, патрэбна 32-бітная частка Wine (пакет wine32)."_s;
     QTest::newRow("32-bit program, kernel without 32-bit support")
-        << started(vcl::StartResult::No32BitSupport)
+        << started(wine::StartResult::No32BitSupport)
         << cannotRun + tell
             + u"праграма 32-бітная, а ядро Linux на гэтым камп’ютары не запускае 32-бітных праграм; патрэбна "
               "64-бітная версія «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
     QTest::newRow("refused: no right to run")
-        << started(vcl::StartResult::Refused, EACCES)
+        << started(wine::StartResult::Refused, EACCES)
         << refused + u"няма права запускаць файл «drill.exe» або адкрываць яго папку (памылка EACCES)."_s;
     QTest::newRow("refused: not a program")
-        << started(vcl::StartResult::Refused, ENOEXEC)
+        << started(wine::StartResult::Refused, ENOEXEC)
         << refused
             + u"файл «drill.exe» нельга прачытаць або гэта не праграма для гэтага камп’ютара (памылка ENOEXEC)."_s;
     QTest::newRow("refused: process limit")
-        << started(vcl::StartResult::Refused, EAGAIN)
+        << started(wine::StartResult::Refused, EAGAIN)
         << refused + u"не хапіла памяці або дазволеных працэсаў (памылка EAGAIN)."_s;
     QTest::newRow("refused: another error")
-        << started(vcl::StartResult::Refused, EIO) << refused + u"сістэма не запусціла файл «drill.exe» (памылка EIO)."_s;
+        << started(wine::StartResult::Refused, EIO) << refused + u"сістэма не запусціла файл «drill.exe» (памылка EIO)."_s;
     QTest::newRow("refused: an error without a name")
-        << started(vcl::StartResult::Refused, 4000) << refused + u"сістэма не запусціла файл «drill.exe» (памылка 4000)."_s;
+        << started(wine::StartResult::Refused, 4000) << refused + u"сістэма не запусціла файл «drill.exe» (памылка 4000)."_s;
 
     // A Linux program that ended at once.
     QTest::newRow("ended with a code") << ended(Outcome::Exited, 3, false)
@@ -133,7 +133,7 @@ void FailureTextsTest::everyBox_data()
             + u"Wine не змог загрузіць патрэбную праграме бібліятэку DLL (код 53); трэба скапіраваць праграму "
               "нанова разам з усімі яе файламі."_s;
     QTest::newRow("a library of the program missing")
-        << ended(Outcome::Exited, 53, true, diagnosis(WineDiagnosis::MissingLibrary, u"drillhelp.dll"_s))
+        << ended(Outcome::Exited, 53, true, diagnosis(wine::Diagnosis::MissingLibrary, u"drillhelp.dll"_s))
         << notStarted + tell
             + u"праграме не хапае бібліятэкі «drillhelp.dll» (код 53); трэба скапіраваць праграму нанова разам з "
               "«drillhelp.dll» і іншымі яе файламі."_s;
@@ -142,21 +142,21 @@ void FailureTextsTest::everyBox_data()
           "ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s;
     QTest::newRow("32-bit program, code 53, nothing said") << ended(Outcome::Exited, 53, true, {}, true) << no32BitFiles;
     QTest::newRow("32-bit program, Wine's own library missing")
-        << ended(Outcome::Exited, 53, true, diagnosis(WineDiagnosis::MissingSystemLibrary), true) << no32BitFiles;
+        << ended(Outcome::Exited, 53, true, diagnosis(wine::Diagnosis::MissingSystemLibrary), true) << no32BitFiles;
     QTest::newRow("64-bit program, Wine's own library missing")
-        << ended(Outcome::Exited, 53, true, diagnosis(WineDiagnosis::MissingSystemLibrary))
+        << ended(Outcome::Exited, 53, true, diagnosis(wine::Diagnosis::MissingSystemLibrary))
         << notStarted + tell
             + u"Wine не змог загрузіць свае бібліятэкі (код 53); папка Wine «/home/pupil/.wine» пашкоджана, яе трэба "
               "стварыць нанова."_s;
-    QTest::newRow("Wine folder of another user")
-        << ended(Outcome::Exited, 1, true, diagnosis(WineDiagnosis::ForeignFolder, u"/home/teacher/.wine"_s))
+    QTest::newRow("Wine prefix of another user")
+        << ended(Outcome::Exited, 1, true, diagnosis(wine::Diagnosis::ForeignPrefix, u"/home/teacher/.wine"_s))
         << notStarted + tell
             + u"папка Wine «/home/teacher/.wine» належыць іншаму карыстальніку (код 1); уладальнікам папкі трэба "
               "зрабіць карыстальніка «"_s
             + fixtures::userName() + u"»."_s;
     QTest::newRow("Wine's own message")
         << ended(Outcome::Exited, 126, true,
-                 diagnosis(WineDiagnosis::Unknown, {}, u"wine: cannot use directory /tmp/x : Not a directory"_s))
+                 diagnosis(wine::Diagnosis::Unknown, {}, u"wine: cannot use directory /tmp/x : Not a directory"_s))
         << notStarted + tell + u"Wine (код 126) паведаміў: «wine: cannot use directory /tmp/x : Not a directory»."_s;
 }
 

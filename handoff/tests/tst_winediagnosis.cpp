@@ -2,14 +2,14 @@
 // From Wine's output of a failed start to its cause, and to what the box
 // then says: the lines Wine 8 writes for the causes a school's PC meets.
 #include <handoff/exerciseprogram.h>
-#include <handoff/winediagnosis.h>
+#include <wine/diagnosis.h>
 #include <support/testmain.h>
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(WineDiagnosis::Cause)
+Q_DECLARE_METATYPE(wine::Diagnosis::Cause)
 
 class WineDiagnosisTest : public QObject
 {
@@ -23,7 +23,7 @@ private Q_SLOTS:
 void WineDiagnosisTest::causes_data()
 {
     QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<WineDiagnosis::Cause>("cause");
+    QTest::addColumn<wine::Diagnosis::Cause>("cause");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("wineMessage");
     // What the box for an end with Wine's code says of it.
@@ -34,40 +34,40 @@ void WineDiagnosisTest::causes_data()
     const QByteArray noRundll32 = "wine: failed to open L\"C:\\\\windows\\\\syswow64\\\\rundll32.exe\": c0000135\n";
     const QByteArray updated = "wine: configuration in L\"/home/pupil/.wine\" has been updated.\n";
 
-    QTest::newRow("nothing said") << QByteArray() << WineDiagnosis::Unknown << QString() << QString() << 1
+    QTest::newRow("nothing said") << QByteArray() << wine::Diagnosis::Unknown << QString() << QString() << 1
                                   << u"Wine скончыўся з кодам 1."_s;
     QTest::newRow("a library of the program missing")
         << QByteArray("0024:err:module:import_dll Library drillhelp.dll (which is needed by "
                       "L\"Z:\\\\home\\\\pupil\\\\drill.exe\") not found\n"
                       "0024:err:module:LdrInitializeThunk Importing dlls for L\"Z:\\\\home\\\\pupil\\\\drill.exe\" "
                       "failed, status c0000135\n")
-        << WineDiagnosis::MissingLibrary << u"drillhelp.dll"_s << QString() << 53 << u"«drillhelp.dll»"_s;
+        << wine::Diagnosis::MissingLibrary << u"drillhelp.dll"_s << QString() << 53 << u"«drillhelp.dll»"_s;
     // The first library missing is the cause; those that needed it follow.
     QTest::newRow("a library that another needs missing")
         << QByteArray("0024:err:module:import_dll Library words.dll (which is needed by "
                       "L\"Z:\\\\home\\\\pupil\\\\drillhelp.dll\") not found\n"
                       "0024:err:module:import_dll Library drillhelp.dll (which is needed by "
                       "L\"Z:\\\\home\\\\pupil\\\\drill.exe\") not found\n")
-        << WineDiagnosis::MissingLibrary << u"words.dll"_s << QString() << 53 << u"«words.dll»"_s;
+        << wine::Diagnosis::MissingLibrary << u"words.dll"_s << QString() << 53 << u"«words.dll»"_s;
     QTest::newRow("Wine's own library missing")
-        << QByteArray("wine: could not load kernel32.dll, status c0000135\n") << WineDiagnosis::MissingSystemLibrary
+        << QByteArray("wine: could not load kernel32.dll, status c0000135\n") << wine::Diagnosis::MissingSystemLibrary
         << u"kernel32.dll"_s << u"wine: could not load kernel32.dll, status c0000135"_s << 53
         << u"Wine не змог загрузіць свае бібліятэкі"_s;
-    QTest::newRow("Wine folder of another user")
-        << QByteArray("wine: '/home/teacher/.wine' is not owned by you\n") << WineDiagnosis::ForeignFolder
+    QTest::newRow("Wine prefix of another user")
+        << QByteArray("wine: '/home/teacher/.wine' is not owned by you\n") << wine::Diagnosis::ForeignPrefix
         << u"/home/teacher/.wine"_s << u"wine: '/home/teacher/.wine' is not owned by you"_s << 1
         << u"папка Wine «/home/teacher/.wine» належыць іншаму карыстальніку"_s;
-    // Wine's notes on setting its folder up say nothing of the program, even
+    // Wine's notes on setting its prefix up say nothing of the program, even
     // the one on a 32-bit helper that a Wine without its 32-bit part lacks.
-    QTest::newRow("only notes on setting the folder up")
-        << created + noRundll32 + updated << WineDiagnosis::Unknown << QString() << QString() << 1
+    QTest::newRow("only notes on setting the prefix up")
+        << created + noRundll32 + updated << wine::Diagnosis::Unknown << QString() << QString() << 1
         << u"Wine скончыўся з кодам 1."_s;
     QTest::newRow("Wine's own message after the notes")
         << created + noRundll32 + "wine: cannot use directory /tmp/x : Not a directory\n" + updated
-        << WineDiagnosis::Unknown << QString() << u"wine: cannot use directory /tmp/x : Not a directory"_s << 126
+        << wine::Diagnosis::Unknown << QString() << u"wine: cannot use directory /tmp/x : Not a directory"_s << 126
         << u"Wine (код 126) паведаміў: «wine: cannot use directory /tmp/x : Not a directory»."_s;
     QTest::newRow("a name in UTF-8")
-        << QByteArray("wine: '/home/настаўнік/.wine' is not owned by you\n") << WineDiagnosis::ForeignFolder
+        << QByteArray("wine: '/home/настаўнік/.wine' is not owned by you\n") << wine::Diagnosis::ForeignPrefix
         << u"/home/настаўнік/.wine"_s << u"wine: '/home/настаўнік/.wine' is not owned by you"_s << 1
         << u"«/home/настаўнік/.wine»"_s;
 }
@@ -75,18 +75,18 @@ void WineDiagnosisTest::causes_data()
 void WineDiagnosisTest::causes()
 {
     QFETCH(QByteArray, output);
-    QFETCH(WineDiagnosis::Cause, cause);
+    QFETCH(wine::Diagnosis::Cause, cause);
     QFETCH(QString, name);
     QFETCH(QString, wineMessage);
     QFETCH(int, code);
     QFETCH(QString, told);
 
-    const WineDiagnosis diagnosis = diagnoseWine(output);
+    const wine::Diagnosis diagnosis = wine::diagnose(output);
     QCOMPARE(diagnosis.cause, cause);
     SUPPORT_COMPARE_TEXT(diagnosis.name, name);
     SUPPORT_COMPARE_TEXT(diagnosis.wineMessage, wineMessage);
 
-    const QString text = ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, code, true, diagnosis);
+    const QString text = ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, code, true, diagnosis);
     QVERIFY2(text.contains(told), qPrintable(u"«%1» does not say «%2»"_s.arg(text, told)));
     QVERIFY2(!text.contains(u"rundll32"_s), qPrintable(text));
 }

@@ -5,7 +5,7 @@
 
 #include <vcl/application.h>
 #include <vcl/exception.h>
-#include <vcl/startwatch.h>
+#include <process/startwatch.h>
 
 #include <support/application.h>
 #include <support/controls.h>
@@ -747,7 +747,7 @@ void Form1Test::handOffFailuresTold_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<StartLog>("expected");
     QTest::newRow("1.txt is a folder") << true << false << u"File access denied."_s << StartLog{};
-    QTest::newRow("no drill.exe") << false << true << ExerciseProgram::startFailureText(vcl::StartResult::NotFound) << StartLog{};
+    QTest::newRow("no drill.exe") << false << true << ExerciseProgram::startFailureText(wine::StartResult::NotFound) << StartLog{};
 }
 
 void Form1Test::handOffFailuresTold()
@@ -794,8 +794,8 @@ void Form1Test::watchedStart_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ends at once with 3") << QByteArray("exit 3") << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 3, false);
-    QTest::newRow("killed at once") << QByteArray("kill -KILL $$") << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
+    QTest::newRow("ends at once with 3") << QByteArray("exit 3") << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false);
+    QTest::newRow("killed at once") << QByteArray("kill -KILL $$") << ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 9, false);
     QTest::newRow("ends at once with 0") << QByteArray("exit 0") << QString();
     QTest::newRow("keeps running") << untilGo << QString();
 }
@@ -828,7 +828,7 @@ void Form1Test::watchedStart()
     QVERIFY(pid > 0);
     // The watch decides: the box for a start that did not take, none else;
     // once the watch time is over, still that alone.
-    QVERIFY2(QTest::qWaitFor([&] { return form->findChildren<vcl::StartWatch *>().isEmpty(); }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return form->findChildren<process::StartWatch *>().isEmpty(); }, 5000),
              "the start was still watched after 5 s");
     QTest::qWait(int(std::max<qint64>(watchOver.remainingTime(), 0)));
     QCOMPARE(support::application()->takeErrorTexts(), text.isEmpty() ? QStringList() : QStringList{text});
@@ -894,7 +894,7 @@ void Form1Test::oneStartAtATime()
 
     // The watch decides that the start has taken; the pointer is as before,
     // and the next activation starts its set.
-    QVERIFY2(QTest::qWaitFor([&] { return !form->findChild<vcl::StartWatch *>(); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return !form->findChild<process::StartWatch *>(); }, 10000),
              "the start was still watched after 10 s");
     QCOMPARE(ruleMemo(1)->viewport()->cursor().shape(), sentenceMemo(1)->viewport()->cursor().shape());
     QCOMPARE(ruleMemo(2)->viewport()->cursor().shape(), Qt::PointingHandCursor);

@@ -95,8 +95,8 @@ QByteArray untilGo(int code)
 class WatchedStart : public LauncherStart
 {
 public:
-    WatchedStart(int &ends, std::chrono::milliseconds watch, const QByteArray &wineFolder)
-        : WatchedStart(ends, ExerciseProgram(watch, wineFolder))
+    WatchedStart(int &ends, std::chrono::milliseconds watch, const QByteArray &wineInstallation)
+        : WatchedStart(ends, ExerciseProgram(watch, wineInstallation))
     {
     }
     WatchedStart(int &ends, ExerciseProgram program)
@@ -111,7 +111,7 @@ private:
 };
 
 // A display on which windows can be seen, none of them the program's.
-class NoProgramWindows : public vcl::WindowSource
+class NoProgramWindows : public process::WindowSource
 {
 public:
     bool seesWindows() const override { return true; }
@@ -147,7 +147,7 @@ private Q_SLOTS:
     void startOutcomes();
     void noInputWhileWatching();
     void quitWhileWatching();
-    void readyWineFolderWatchedForWatchTime();
+    void readyPrefixWatchedForWatchTime();
     void longTextWrapsInsideBox_data();
     void longTextWrapsInsideBox();
 
@@ -192,11 +192,11 @@ void ExerciseStartTest::init()
 
     log = {};
     form = std::make_unique<TForm1>();
-    // The real start, with a Wine folder without loaders, whatever this
+    // The real start, with a Wine installation without loaders, whatever this
     // machine has installed; the end of the launcher is only recorded.
     form->setExerciseStart(std::make_unique<handofftest::HandOffRecorder>(
         log, handofftest::HandOffRecorder::CarriedOut::Start,
-        ExerciseProgram(ExerciseProgram::defaultWatchTime, QFile::encodeName(base.filePath(u"no-wine-folder"_s)))));
+        ExerciseProgram(ExerciseProgram::defaultWatchTime, QFile::encodeName(base.filePath(u"no-wine-installation"_s)))));
     // Wine is never made ready here: the Wine this machine has would start.
     form->setWineReadying(handofftest::recordedReadying(readied));
     form->show();
@@ -232,16 +232,16 @@ void ExerciseStartTest::failedStartAndRetry_data()
     QTest::addColumn<QString>("text");
     // The texts' words are the failure texts' own test's; here, which one
     // each start brings.
-    const auto text = [](vcl::StartResult::Outcome outcome, int error = 0) {
+    const auto text = [](wine::StartResult::Outcome outcome, int error = 0) {
         return ExerciseProgram::startFailureText(outcome, error);
     };
-    QTest::newRow("no drill.exe") << OnPath::Nothing << text(vcl::StartResult::NotFound);
-    QTest::newRow("Windows program, no Wine") << OnPath::WindowsProgramOnly << text(vcl::StartResult::NeedsWine);
+    QTest::newRow("no drill.exe") << OnPath::Nothing << text(wine::StartResult::NotFound);
+    QTest::newRow("Windows program, no Wine") << OnPath::WindowsProgramOnly << text(wine::StartResult::NeedsWine);
     QTest::newRow("the system refuses")
-        << OnPath::ProgramTheSystemRefuses << text(vcl::StartResult::Refused, ENOEXEC);
+        << OnPath::ProgramTheSystemRefuses << text(wine::StartResult::Refused, ENOEXEC);
     // A damaged copy with its run bit is no program: the search passes over
     // it and finds none.
-    QTest::newRow("damaged copy with its run bit") << OnPath::DamagedCopy << text(vcl::StartResult::NotFound);
+    QTest::newRow("damaged copy with its run bit") << OnPath::DamagedCopy << text(wine::StartResult::NotFound);
 }
 
 void ExerciseStartTest::failedStartAndRetry()
@@ -297,10 +297,10 @@ void ExerciseStartTest::startOutcomes_data()
     QTest::newRow("ends at once with 0") << standIn("exit 0") << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends at once with 3")
         << standIn("exit 3") << none << Loader32::Runs
-        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 3, false) << 1 << false;
+        << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false) << 1 << false;
     QTest::newRow("killed by a signal")
         << standIn("kill -TERM $$") << none << Loader32::Runs
-        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Killed, 15, false) << 1 << false;
+        << ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 15, false) << 1 << false;
     QTest::newRow("keeps running") << standIn(untilGo(0)) << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends with an error after the watch")
         << standIn(untilGo(3)) << none << Loader32::Runs << QString() << 1 << true;
@@ -315,7 +315,7 @@ void ExerciseStartTest::startOutcomes_data()
     const QString prefix = u"/home/pupil/.wine"_s;
     QTest::newRow("Wine ends at once with 53")
         << windowsProgram(false) << standIn("exit 53") << Loader32::Runs
-        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 53, true)
+        << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 53, true)
         << 1 << false;
     QTest::newRow("Wine names the library missing")
         << windowsProgram(false)
@@ -332,7 +332,7 @@ void ExerciseStartTest::startOutcomes_data()
     const QString no32BitFiles = tell + u"Wine не змог загрузіць свае 32-бітныя бібліятэкі (код 53); папка Wine «"_s
         + prefix + u"» створана да ўсталявання 32-бітнай часткі Wine (wine32), яе трэба стварыць нанова."_s;
     // 32-bit advice only for a 32-bit program.
-    QTest::newRow("32-bit program, Wine folder without 32-bit files")
+    QTest::newRow("32-bit program, Wine prefix without 32-bit files")
         << windowsProgram(true)
         << standIn(wrapperNote + "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 53") << Loader32::Runs
         << no32BitFiles
@@ -347,7 +347,7 @@ void ExerciseStartTest::startOutcomes_data()
         << tell + u"Wine не змог загрузіць свае бібліятэкі (код 53); папка Wine «"_s + prefix
             + u"» пашкоджана, яе трэба стварыць нанова."_s
         << 1 << false;
-    QTest::newRow("Wine folder of another user")
+    QTest::newRow("Wine prefix of another user")
         << windowsProgram(false)
         << standIn(wrapperNote + "echo \"wine: '/home/teacher/.wine' is not owned by you\" >&2; exit 1") << Loader32::Runs
         << tell
@@ -368,20 +368,20 @@ void ExerciseStartTest::startOutcomes_data()
         << standIn("echo \"wine: created the configuration directory '/tmp/x'\" >&2; "
                    "printf '%s\\n' 'wine: failed to open L\"C:\\\\windows\\\\syswow64\\\\rundll32.exe\": c0000135' >&2; "
                    "echo 'wine: configuration in L\"/tmp/x\" has been updated.' >&2; exit 1")
-        << Loader32::Runs << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 1, true) << 1 << false;
+        << Loader32::Runs << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 1, true) << 1 << false;
     QTest::newRow("Wine ends at once with 1")
         << windowsProgram(false) << standIn(wrapperNote + "exit 1") << Loader32::Runs
-        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 1, true) << 1 << false;
+        << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 1, true) << 1 << false;
     QTest::newRow("32-bit program, Wine without its 32-bit part")
         << windowsProgram(true) << standIn("exit 0") << Loader32::None
-        << ExerciseProgram::startFailureText(vcl::StartResult::NeedsWine32) << 0
+        << ExerciseProgram::startFailureText(wine::StartResult::NeedsWine32) << 0
         << false;
     QTest::newRow("32-bit program, Wine with both parts")
         << windowsProgram(true) << standIn("exit 0") << Loader32::Runs << QString() << 1 << true;
     // Told before anything starts, instead of Wine's code 126.
     QTest::newRow("32-bit program, a kernel without 32-bit support")
         << windowsProgram(true) << standIn("exit 0") << Loader32::Refused
-        << ExerciseProgram::startFailureText(vcl::StartResult::No32BitSupport)
+        << ExerciseProgram::startFailureText(wine::StartResult::No32BitSupport)
         << 0 << false;
     QTest::newRow("64-bit program, a kernel without 32-bit support")
         << windowsProgram(false) << standIn("exit 0") << Loader32::Refused << QString() << 1 << true;
@@ -402,16 +402,16 @@ void ExerciseStartTest::startOutcomes()
     QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), drill, wine.isEmpty() ? runnable : readable));
     if (!wine.isEmpty())
         QVERIFY(writeFile(QDir(bin).filePath(u"wine"_s), wine, runnable));
-    const QDir wineFolder(QDir(root->path()).filePath(u"wine-lib"_s));
-    QVERIFY(wineFolder.mkpath(u"."_s));
-    QVERIFY(writeFile(wineFolder.filePath(u"wine64"_s), wine.isEmpty() ? "#!/bin/sh\n" : wine, runnable));
+    const QDir installation(QDir(root->path()).filePath(u"wine-lib"_s));
+    QVERIFY(installation.mkpath(u"."_s));
+    QVERIFY(writeFile(installation.filePath(u"wine64"_s), wine.isEmpty() ? "#!/bin/sh\n" : wine, runnable));
     if (wine32 == Loader32::Runs)
-        QVERIFY(writeFile(wineFolder.filePath(u"wine"_s), "#!/bin/sh\n", runnable));
+        QVERIFY(writeFile(installation.filePath(u"wine"_s), "#!/bin/sh\n", runnable));
     if (wine32 == Loader32::Refused)
-        QVERIFY(put(wineFolder.filePath(u"wine"_s), OnPath::ProgramTheSystemRefuses));
+        QVERIFY(put(installation.filePath(u"wine"_s), OnPath::ProgramTheSystemRefuses));
     int ends = 0;
     form->setExerciseStart(
-        std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(2000), QFile::encodeName(wineFolder.path())));
+        std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(2000), QFile::encodeName(installation.path())));
 
     const QStringList boxes = pickNext();
 
@@ -438,7 +438,7 @@ void ExerciseStartTest::noInputWhileWatching()
 {
     QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), standIn(untilGo(3)), runnable));
     int ends = 0;
-    form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(5000), vcl::debianWineFolder));
+    form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(5000), wine::debianInstallation));
     bool keysSent = false;
     QTimer::singleShot(100, combo(), [&] {
         QVERIFY(!form->isVisible());
@@ -448,7 +448,7 @@ void ExerciseStartTest::noInputWhileWatching()
         QFile go(QDir(records).filePath(u"go"_s));
         QVERIFY(go.open(QIODevice::WriteOnly));
     });
-    QCOMPARE(pickNext(), QStringList{ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 3, false)});
+    QCOMPARE(pickNext(), QStringList{ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false)});
     QVERIFY(keysSent);
     QCOMPARE(startRecords().size(), 1);
     QCOMPARE(ends, 0);
@@ -464,7 +464,7 @@ void ExerciseStartTest::quitWhileWatching()
     SUPPORT_IN_OWN_PROCESS();
     QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), standIn(untilGo(0)), runnable));
     int ends = 0;
-    form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(5000), vcl::debianWineFolder));
+    form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(5000), wine::debianInstallation));
     QTimer::singleShot(100, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     QCOMPARE(pickNext(), QStringList{});
     QCOMPARE(ends, 1);
@@ -476,14 +476,14 @@ void ExerciseStartTest::quitWhileWatching()
     QVERIFY(go.open(QIODevice::WriteOnly));
 }
 
-// In a Wine folder that is ready (it has its registry), Wine sets nothing
+// In a Wine prefix that is ready (it has its registry), Wine sets nothing
 // up: a Windows program that runs on, its window not seen, is a start that
 // took once the watch time is over, as a Linux one, and the watch does not
-// wait as long as a set-up may take. The Wine folder here is the user's
+// wait as long as a set-up may take. The prefix here is the user's
 // (WINEPREFIX), not the installed Wine's folder, where the loader lies.
 // Wine runs until the test's word, or ends with 3 after 30 s: a watch still
 // waiting then reports a failed start.
-void ExerciseStartTest::readyWineFolderWatchedForWatchTime()
+void ExerciseStartTest::readyPrefixWatchedForWatchTime()
 {
     const QDir base(root->path());
     QVERIFY(base.mkpath(u"home/.wine"_s));
@@ -507,11 +507,11 @@ void ExerciseStartTest::longTextWrapsInsideBox_data()
 {
     QTest::addColumn<QString>("message");
     QTest::newRow("Wine's code 53 with the remedy")
-        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Exited, 53, true);
+        << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 53, true);
     QTest::newRow("a Linux program killed")
-        << ExerciseProgram::failureText(vcl::StartWatch::Outcome::Killed, 9, false);
+        << ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 9, false);
     QTest::newRow("the longest: a kernel without 32-bit support")
-        << ExerciseProgram::startFailureText(vcl::StartResult::No32BitSupport);
+        << ExerciseProgram::startFailureText(wine::StartResult::No32BitSupport);
 }
 
 // The real error box breaks a long text into lines inside itself: every word

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "texts.h"
+#include <testcore/testmain.h>
 
 #include <QObject>
 
@@ -12,47 +12,11 @@ namespace support {
 
 // Starts as the launcher does (the process prepared, then the application
 // object, here support::Application, initialised), creates the test object
-// and runs its test functions.
-//
-// A Qt warning fails the test function it comes in, unless the function
-// declared it with QTest::ignoreMessage; one before or after the test
-// functions (as the application object starts or ends) fails the run. Only
-// what Qt's offscreen platform says it cannot do (raise a window, grab the
-// keyboard, pass size hints) is let through.
+// and runs its test functions, with warnings treated as runGuilessTests
+// treats them.
 int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest);
 
-// The same for a test without windows: a plain QCoreApplication, and the
-// process left as it started.
-int runGuilessTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest);
-
-// Whether this test is built with AddressSanitizer and
-// UndefinedBehaviorSanitizer (the sanitize kind). Their checks open
-// descriptors of their own (UndefinedBehaviorSanitizer reads an object's type
-// through a pipe): a test that leaves the process no descriptor cannot run
-// under them.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
-
-// For a test function that ends the application or leaves other state of the
-// whole process behind: runs the current test function (with its current data
-// row) alone in a fresh copy of this test executable, so that the functions
-// after it find the process as every function does. In that copy it returns
-// true and the function goes on; here it waits for the copy, fails the
-// function with the copy's output when the copy failed, and returns false.
-bool inOwnProcess();
-
 } // namespace support
-
-// Goes on in the current test function only in its own process (see
-// support::inOwnProcess); returns from it everywhere else.
-#define SUPPORT_IN_OWN_PROCESS()          \
-    do {                                  \
-        if (!support::inOwnProcess())     \
-            return;                       \
-    } while (false)
 
 // The main() of an in-process test of the class TestClass.
 #define SUPPORT_TEST_MAIN(TestClass)                                                        \
@@ -61,9 +25,3 @@ bool inOwnProcess();
         return support::runTests(argc, argv, [] { return std::make_unique<TestClass>(); }); \
     }
 
-// The main() of an in-process test without windows of the class TestClass.
-#define SUPPORT_GUILESS_TEST_MAIN(TestClass)                                                       \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        return support::runGuilessTests(argc, argv, [] { return std::make_unique<TestClass>(); }); \
-    }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <process/childdefaults.h>
 #include <vcl/process.h>
-#include "childprocess.h"
+#include <fixtures/childprocess.h>
 
 #include <support/testmain.h>
 
@@ -292,7 +293,7 @@ void ProcessTest::sessionBus()
         const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (!address || QByteArray(address) != used)
             return childSays(1, "DBUS_SESSION_BUS_ADDRESS is not the bus expected");
-        return vcl::childDefaults().dropSessionBusAddress == dropForChild
+        return process::childDefaults().dropSessionBusAddress == dropForChild
             ? 0
             : childSays(2, "a started program would not get the environment as it was");
     });

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/application.h>
 #include <vcl/textfile.h>
-#include "childprocess.h"
+#include <fixtures/childprocess.h>
 
 #include <support/testmain.h>
 

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <sys/types.h>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace process::x11 {
+
+// The process ids (_NET_WM_PID) of the windows a user sees now on the X
+// display of the connection: every window of the screen, down to the clients
+// a window manager has put in its frames, that is viewable (mapped, and so
+// are the windows around it) and names its process.
+std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *connection);
+
+} // namespace process::x11

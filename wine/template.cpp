@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "template.h"
+
+#include "prefix.h"
+
+#include <process/programfile.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QScopeGuard>
+#include <QString>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace wine {
+
+using process::pathIn;
+
+namespace {
+
+// The template's notes on what it was made with, beside Wine's own files.
+constexpr const char *templateNotes[] = {"template-user", "template-home", "wine-inf"};
+
+
+// The file's bytes, at most limit of them; empty when it cannot be read.
+QByteArray readSmallFile(const QByteArray &path, qint64 limit = 4096)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(limit);
+}
+
+// A note's first line, without its line end.
+QByteArray note(const QByteArray &folder, const char *name)
+{
+    QByteArray text = readSmallFile(pathIn(folder, name));
+    const qsizetype end = text.indexOf('\n');
+    return (end < 0 ? text : text.left(end)).trimmed();
+}
+
+// The name as Wine writes it in its registry files: a backslash or quote
+// escaped, a character beyond ASCII as \x and four hex digits.
+QByteArray registryText(const QByteArray &name)
+{
+    QByteArray text;
+    const QString unicode = QFile::decodeName(name);
+    for (const QChar c : unicode) {
+        if (c == u'\\' || c == u'"')
+            text += '\\' + QByteArray(1, char(c.unicode()));
+        else if (c.unicode() < 0x80)
+            text += char(c.unicode());
+        else
+            text += "\\x" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+    }
+    return text;
+}
+
+// What the template was made with, and whether it is as new as the
+// installed Wine.
+struct TemplateNotes
+{
+    QByteArray user;
+    QByteArray home;
+    QByteArray stamp;
+    bool usable = false;
+};
+
+TemplateNotes readNotes(const QByteArray &templateFolder)
+{
+    TemplateNotes notes{note(templateFolder, "template-user"), note(templateFolder, "template-home"),
+                        updateStamp(templateFolder)};
+    const QByteArray wineInf = note(templateFolder, "wine-inf");
+    notes.usable = !notes.user.isEmpty() && !notes.home.isEmpty() && !notes.stamp.isEmpty()
+        && !wineInf.isEmpty() && wineInfStamp(wineInf) == notes.stamp;
+    return notes;
+}
+
+// Turns the template's names into the learner's.
+class Renaming
+{
+public:
+    Renaming(const TemplateNotes &notes, const WineUser &who)
+        : m_notes(notes)
+        , m_learner(who)
+    {
+    }
+
+    // A path inside the folder: the template user's folder is the learner's.
+    fs::path path(const fs::path &relative) const
+    {
+        fs::path renamed;
+        bool inUsers = false;
+        for (const fs::path &part : relative) {
+            const bool isTemplateUser = inUsers && part.native() == m_notes.user.toStdString();
+            renamed /= isTemplateUser ? fs::path(m_learner.name.toStdString()) : part;
+            inUsers = renamed == "drive_c/users";
+        }
+        return renamed;
+    }
+
+    // A link's target: the template's home is the learner's.
+    QByteArray linkTarget(const QByteArray &target) const
+    {
+        if (target == m_notes.home || target.startsWith(m_notes.home + '/'))
+            return m_learner.home + target.mid(m_notes.home.size());
+        return target;
+    }
+
+    // A registry file's text.
+    QByteArray registry(QByteArray text) const
+    {
+        return text.replace(m_notes.user, registryText(m_learner.name));
+    }
+
+private:
+    const TemplateNotes &m_notes;
+    const WineUser &m_learner;
+};
+
+bool writeFile(const fs::path &path, const QByteArray &bytes)
+{
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path.native())));
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(bytes) == bytes.size();
+}
+
+bool isTemplateNote(const fs::path &relative)
+{
+    for (const char *name : templateNotes) {
+        if (relative == name)
+            return true;
+    }
+    // The name of the server's folder of the account that made it.
+    return relative == "wineserver";
+}
+
+// Copies the template into the empty folder to, renamed for the learner.
+bool copyTemplate(const fs::path &from, const fs::path &to, const Renaming &renaming)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator entries(from, fs::directory_options::none, error);
+    for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+        const fs::path relative = entries->path().lexically_relative(from);
+        if (isTemplateNote(relative))
+            continue;
+        const fs::path target = to / renaming.path(relative);
+        const fs::file_status status = entries->symlink_status(error);
+        if (error)
+            return false;
+        if (fs::is_symlink(status)) {
+            const QByteArray link = QByteArray::fromStdString(fs::read_symlink(entries->path(), error).native());
+            if (error)
+                return false;
+            fs::create_symlink(renaming.linkTarget(link).toStdString(), target, error);
+        } else if (fs::is_directory(status)) {
+            fs::create_directory(target, error);
+        } else if (fs::is_regular_file(status)) {
+            if (relative.parent_path().empty() && relative.extension() == ".reg") {
+                const QByteArray text = readSmallFile(QByteArray::fromStdString(entries->path().native()), 256 << 20);
+                if (!writeFile(target, renaming.registry(text)))
+                    return false;
+            } else {
+                fs::copy_file(entries->path(), target, error);
+            }
+        }
+        if (error)
+            return false;
+    }
+    return !error;
+}
+
+// Gives the existing prefix the template's links to Wine's files:
+// where it has none at that place, or one to elsewhere (an older Wine's
+// file). Its own files and folders stay as they are.
+void relinkFrom(const fs::path &from, const fs::path &to, const Renaming &renaming)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator entries(from, fs::directory_options::none, error);
+    const QByteArray suffix = ".relink-" + QByteArray::number(::getpid());
+    for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+        std::error_code entryError;
+        if (!entries->is_symlink(entryError))
+            continue;
+        const QByteArray link = QByteArray::fromStdString(fs::read_symlink(entries->path(), entryError).native());
+        const QByteArray wanted = renaming.linkTarget(link);
+        // Only links to Wine's files; those into the learner's home are theirs.
+        if (entryError || wanted != link)
+            continue;
+        const fs::path target = to / renaming.path(entries->path().lexically_relative(from));
+        const fs::file_status present = fs::symlink_status(target, entryError);
+        if (fs::exists(present) && !fs::is_symlink(present))
+            continue;
+        if (fs::is_symlink(present) && QByteArray::fromStdString(fs::read_symlink(target, entryError).native()) == wanted)
+            continue;
+        fs::create_directories(target.parent_path(), entryError);
+        // Made beside and moved over: a start at the same time never finds
+        // the place empty.
+        fs::path fresh = target;
+        fresh += suffix.toStdString();
+        fs::remove(fresh, entryError);
+        fs::create_symlink(wanted.toStdString(), fresh, entryError);
+        if (!entryError)
+            fs::rename(fresh, target, entryError);
+        if (entryError)
+            fs::remove(fresh, entryError);
+    }
+}
+
+} // namespace
+
+QByteArray templateFolder()
+{
+    const QByteArray chosen = qgetenv("PUNCTUATION_WINE_TEMPLATE");
+    return chosen.isEmpty() ? QByteArray(defaultTemplate) : chosen;
+}
+
+TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray &prefix)
+{
+    const TemplateNotes notes = readNotes(templateFolder);
+    if (!notes.usable || prefix.isEmpty())
+        return TemplateUse::NotUsed;
+    const WineUser who = wineUser();
+    const Renaming renaming(notes, who);
+    const fs::path from = templateFolder.toStdString();
+    struct stat status;
+    if (::lstat(prefix.constData(), &status) == 0) {
+        // A link to nothing: Wine refuses it, and it stays as it is.
+        if (S_ISLNK(status.st_mode) && ::stat(prefix.constData(), &status) != 0)
+            return TemplateUse::NotUsed;
+        if (updateStamp(prefix) == notes.stamp)
+            return TemplateUse::Current;
+        relinkFrom(from, prefix.toStdString(), renaming);
+        return TemplateUse::Relinked;
+    }
+    if (errno != ENOENT)
+        return TemplateUse::NotUsed;
+    // Made beside the folder and moved into place whole, so that a Wine
+    // program started meanwhile never finds it half made.
+    QByteArray beside = prefix;
+    while (beside.endsWith('/') && beside.size() > 1)
+        beside.chop(1);
+    beside += ".new-XXXXXX";
+    if (!::mkdtemp(beside.data()))
+        return TemplateUse::NotUsed;
+    const auto removeBeside = qScopeGuard([&beside] {
+        std::error_code ignored;
+        fs::remove_all(beside.toStdString(), ignored);
+    });
+    if (!copyTemplate(from, beside.toStdString(), renaming))
+        return TemplateUse::NotUsed;
+    // rename() moves a folder only onto none or an empty one: a prefix
+    // made meanwhile is kept.
+    if (::rename(beside.constData(), prefix.constData()) != 0)
+        return ::lstat(prefix.constData(), &status) == 0 ? TemplateUse::Current : TemplateUse::NotUsed;
+    return TemplateUse::Made;
+}
+
+} // namespace wine

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+
+namespace wine {
+
+// Where the PC's ready Wine prefix ("template") lies, made once per PC and
+// per Wine version by the package (make-wine-template), never by a
+// learner's program.
+inline constexpr char defaultTemplate[] = "/var/lib/punctuation-practice/wine-template";
+
+// The template in use: PUNCTUATION_WINE_TEMPLATE where it is set (a
+// technician's own, or none: an empty folder), else defaultTemplate.
+QByteArray templateFolder();
+
+// What readyFromTemplate did.
+enum class TemplateUse {
+    NotUsed, // no template, or one older than the installed Wine
+    Made, // the prefix was made from it
+    Relinked, // the prefix, older than the installed Wine, got its files' links anew
+    Current, // the prefix is there and as new as the template
+};
+
+// Makes the learner's Wine prefix (userPrefix) from the template when it
+// does not exist yet: in a folder beside it that is moved into place whole,
+// with the learner's name (USER) and home (HOME) wherever the template has
+// those it was made with, Wine's own files as the template's links to the
+// installed Wine's, and nothing of the server of the account that made it.
+// A start that made the prefix meanwhile keeps its own; a link to nothing
+// is left as it is (NotUsed), as Wine refuses it. When the prefix is
+// there and older than the template (Wine was upgraded), its links to Wine's
+// files are made anew from the template and nothing else is touched: what
+// Wine or a program saved stays, and Wine brings the rest up to date
+// (prefixNeedsUpdate).
+TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray &prefix);
+
+} // namespace wine

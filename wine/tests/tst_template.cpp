@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <wine/prefix.h>
+#include <wine/template.h>
+
+#include <testcore/testmain.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), qPrintable(path));
+}
+
+QByteArray linkTarget(const QString &path)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return length < 0 ? QByteArray() : QByteArray(target, length);
+}
+
+} // namespace
+
+// A small ready Wine prefix as make-wine-template leaves it: made for
+// "maker" with the home /maker-home, for a wine.inf whose time is its
+// stamp, Wine's library as links into a folder standing for the installed
+// Wine's, and the maker's server's folder named in "wineserver".
+class WineTemplateTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void madeForTheLearner();
+    void madeForTheLearner_data();
+    void existingFolderKept();
+    void linkToNothingKept();
+    void userPrefix_data();
+    void userPrefix();
+    void unusableTemplate();
+    void unusableTemplate_data();
+    void relinkedAfterAnUpgrade();
+    void updateNeeded();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QByteArray bytes(const QString &name) const { return QFile::encodeName(path(name)); }
+    void makeTemplate();
+    void setWineInfTime(qint64 seconds);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void WineTemplateTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("USER", "learner");
+    qputenv("HOME", bytes(u"home"_s));
+    qunsetenv("WINEPREFIX");
+    makeTemplate();
+}
+
+void WineTemplateTest::setWineInfTime(qint64 seconds)
+{
+    const utimbuf times{time_t(seconds), time_t(seconds)};
+    QCOMPARE(::utime(bytes(u"wine/wine.inf"_s).constData(), &times), 0);
+}
+
+void WineTemplateTest::makeTemplate()
+{
+    writeFile(path(u"wine/wine.inf"_s), "[Version]\n");
+    writeFile(path(u"wine/x86_64-windows/kernel32.dll"_s), "MZ kernel32");
+    setWineInfTime(1676758571);
+    const QString t = path(u"template/"_s);
+    writeFile(t + u".update-timestamp"_s, "1676758571\r\n");
+    writeFile(t + u"template-user"_s, "maker\n");
+    writeFile(t + u"template-home"_s, "/maker-home\n");
+    writeFile(t + u"wine-inf"_s, bytes(u"wine/wine.inf"_s) + '\n');
+    writeFile(t + u"wineserver"_s, "wine-AbCdEf");
+    writeFile(t + u"user.reg"_s, "\"Personal\"=\"C:\\\\users\\\\maker\\\\Documents\"\n\"USERNAME\"=\"maker\"\n");
+    writeFile(t + u"system.reg"_s, "\"ProfileImagePath\"=\"C:\\\\users\\\\maker\"\n");
+    writeFile(t + u"drive_c/users/maker/AppData/Local/note.txt"_s, "own");
+    writeFile(t + u"drive_c/windows/win.ini"_s, "[windows]\n");
+    QVERIFY(QDir().mkpath(t + u"drive_c/windows/system32"_s));
+    QVERIFY(QFile::link(path(u"wine/x86_64-windows/kernel32.dll"_s), t + u"drive_c/windows/system32/kernel32.dll"_s));
+    QVERIFY(::symlink("/maker-home/Desktop", QFile::encodeName(t + u"drive_c/users/maker/Desktop"_s).constData()) == 0);
+}
+
+void WineTemplateTest::madeForTheLearner_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("registryName");
+    QTest::addColumn<QString>("folderName");
+    QTest::newRow("ASCII name") << QByteArray("learner") << QByteArray("learner") << u"home/.wine"_s;
+    // Wine writes a character beyond ASCII as \x and four hex digits.
+    QTest::newRow("Belarusian name") << QByteArray("вучань") << QByteArray("\\x0432\\x0443\\x0447\\x0430\\x043d\\x044c")
+                                     << u"home/.wine"_s;
+    QTest::newRow("folder named with a trailing /") << QByteArray("learner") << QByteArray("learner")
+                                                    << u"home/.wine/"_s;
+}
+
+// The learner's folder: the learner's name and home where the template has
+// the maker's, Wine's library as the same links, Wine's own files copied,
+// nothing of the template's notes or the maker's server, nothing beside.
+void WineTemplateTest::madeForTheLearner()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, registryName);
+    QFETCH(QString, folderName);
+    qputenv("USER", user);
+    const QString prefix = path(folderName);
+    QDir().mkpath(path(u"home"_s));
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Made);
+    const QString userFolder = prefix + u"/drive_c/users/"_s + QFile::decodeName(user);
+    QCOMPARE(readAll(userFolder + u"/AppData/Local/note.txt"_s), QByteArray("own"));
+    QVERIFY(!QFileInfo::exists(prefix + u"/drive_c/users/maker"_s));
+    QCOMPARE(linkTarget(userFolder + u"/Desktop"_s), bytes(u"home"_s) + "/Desktop");
+    QCOMPARE(linkTarget(prefix + u"/drive_c/windows/system32/kernel32.dll"_s),
+             bytes(u"wine/x86_64-windows/kernel32.dll"_s));
+    QCOMPARE(readAll(prefix + u"/user.reg"_s),
+             "\"Personal\"=\"C:\\\\users\\\\" + registryName + "\\\\Documents\"\n\"USERNAME\"=\"" + registryName + "\"\n");
+    QCOMPARE(readAll(prefix + u"/system.reg"_s), "\"ProfileImagePath\"=\"C:\\\\users\\\\" + registryName + "\"\n");
+    QCOMPARE(readAll(prefix + u"/.update-timestamp"_s), QByteArray("1676758571\r\n"));
+    for (const QString &note : {u"template-user"_s, u"template-home"_s, u"wine-inf"_s, u"wineserver"_s})
+        QVERIFY2(!QFileInfo::exists(prefix + u'/' + note), qPrintable(note));
+    QCOMPARE(QDir(path(u"home"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u".wine"_s});
+}
+
+// A Wine prefix that is there is the learner's: it is left as it is.
+void WineTemplateTest::existingFolderKept()
+{
+    const QString prefix = path(u"home/.wine"_s);
+    writeFile(prefix + u"/.update-timestamp"_s, "1676758571\r\n");
+    writeFile(prefix + u"/user.reg"_s, "saved");
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
+    QCOMPARE(readAll(prefix + u"/user.reg"_s), QByteArray("saved"));
+    QVERIFY(!QFileInfo::exists(prefix + u"/system.reg"_s));
+}
+
+// A link to a folder that does not exist is left as it is: Wine refuses it.
+void WineTemplateTest::linkToNothingKept()
+{
+    QDir().mkpath(path(u"home"_s));
+    const QString prefix = path(u"home/.wine"_s);
+    QVERIFY(QFile::link(path(u"home/elsewhere"_s), prefix));
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::NotUsed);
+    QCOMPARE(linkTarget(prefix), bytes(u"home/elsewhere"_s));
+    QCOMPARE(QDir(path(u"home"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{u".wine"_s});
+}
+
+void WineTemplateTest::userPrefix_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("not set: ~/.wine") << QByteArray() << QByteArray("HOME/.wine");
+    QTest::newRow("set") << QByteArray("/srv/wine") << QByteArray("/srv/wine");
+    QTest::newRow("trailing /") << QByteArray("/srv/wine/") << QByteArray("/srv/wine");
+    QTest::newRow("trailing //") << QByteArray("/srv/wine//") << QByteArray("/srv/wine");
+    // Wine refuses these: there is no Wine prefix.
+    QTest::newRow("empty") << QByteArray("") << QByteArray();
+    QTest::newRow("relative") << QByteArray("wine") << QByteArray();
+}
+
+// The Wine prefix as Wine takes it from WINEPREFIX.
+void WineTemplateTest::userPrefix()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, folder);
+    if (!prefix.isNull())
+        qputenv("WINEPREFIX", prefix);
+    QCOMPARE(wine::userPrefix(), QByteArray(folder).replace("HOME", bytes(u"home"_s)));
+}
+
+void WineTemplateTest::unusableTemplate_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<qint64>("wineInfTime");
+    QTest::newRow("Wine upgraded since") << QString() << qint64(1700000000);
+    QTest::newRow("no template") << u"template"_s << qint64(1676758571);
+    QTest::newRow("no note of its maker") << u"template/template-user"_s << qint64(1676758571);
+    QTest::newRow("Wine removed") << u"wine/wine.inf"_s << qint64(1676758571);
+}
+
+// A template older than the installed Wine, or none, makes nothing.
+void WineTemplateTest::unusableTemplate()
+{
+    QFETCH(QString, missing);
+    QFETCH(qint64, wineInfTime);
+    setWineInfTime(wineInfTime);
+    if (!missing.isEmpty())
+        QVERIFY(QFileInfo(path(missing)).isDir() ? QDir(path(missing)).removeRecursively() : QFile::remove(path(missing)));
+    const QString prefix = path(u"home/.wine"_s);
+    QDir().mkpath(path(u"home"_s));
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::NotUsed);
+    QCOMPARE(QDir(path(u"home"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// After a Wine upgrade (a new template, for a newer wine.inf) the learner's
+// folder gets the new links to Wine's files, missing ones too; what the
+// learner or a program saved stays, links into the home stay, and Wine is
+// left to bring the rest up to date.
+void WineTemplateTest::relinkedAfterAnUpgrade()
+{
+    const QString prefix = path(u"home/.wine"_s);
+    QDir().mkpath(path(u"home"_s));
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Made);
+    writeFile(prefix + u"/drive_c/windows/system32/own.dll"_s, "a program's own");
+    writeFile(prefix + u"/system.reg"_s, "saved");
+    // The upgrade: a new Wine library folder, wine.inf and template.
+    writeFile(path(u"wine/x86_64-windows-9/kernel32.dll"_s), "MZ kernel32 9");
+    writeFile(path(u"wine/x86_64-windows-9/user32.dll"_s), "MZ user32 9");
+    const QString t = path(u"template/drive_c/windows/system32/"_s);
+    QVERIFY(QFile::remove(t + u"kernel32.dll"_s));
+    QVERIFY(QFile::link(path(u"wine/x86_64-windows-9/kernel32.dll"_s), t + u"kernel32.dll"_s));
+    QVERIFY(QFile::link(path(u"wine/x86_64-windows-9/user32.dll"_s), t + u"user32.dll"_s));
+    writeFile(path(u"template/.update-timestamp"_s), "1700000000\r\n");
+    setWineInfTime(1700000000);
+    QVERIFY(wine::prefixNeedsUpdate(QFile::encodeName(prefix), bytes(u"wine/wine.inf"_s)));
+
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Relinked);
+    const QString system32 = prefix + u"/drive_c/windows/system32/"_s;
+    QCOMPARE(linkTarget(system32 + u"kernel32.dll"_s), bytes(u"wine/x86_64-windows-9/kernel32.dll"_s));
+    QCOMPARE(linkTarget(system32 + u"user32.dll"_s), bytes(u"wine/x86_64-windows-9/user32.dll"_s));
+    QCOMPARE(readAll(system32 + u"own.dll"_s), QByteArray("a program's own"));
+    QCOMPARE(readAll(prefix + u"/system.reg"_s), QByteArray("saved"));
+    QCOMPARE(linkTarget(prefix + u"/drive_c/users/learner/Desktop"_s), bytes(u"home"_s) + "/Desktop");
+    QCOMPARE(QDir(system32).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{u"kernel32.dll"_s, u"own.dll"_s, u"user32.dll"_s}));
+    // Wine updates the rest (without a display) at the next start.
+    QVERIFY(wine::prefixNeedsUpdate(QFile::encodeName(prefix), bytes(u"wine/wine.inf"_s)));
+}
+
+// Wine sets up or updates a folder without a registry, or one made for
+// another wine.inf; a current one it only loads.
+void WineTemplateTest::updateNeeded()
+{
+    const QByteArray prefix = bytes(u"prefix"_s);
+    const QByteArray wineInf = bytes(u"wine/wine.inf"_s);
+    QVERIFY(wine::prefixNeedsUpdate(prefix, wineInf));
+    writeFile(path(u"prefix/system.reg"_s), "");
+    writeFile(path(u"prefix/.update-timestamp"_s), "1600000000\n");
+    QVERIFY(wine::prefixNeedsUpdate(prefix, wineInf));
+    writeFile(path(u"prefix/.update-timestamp"_s), "1676758571\r\n");
+    QVERIFY(!wine::prefixNeedsUpdate(prefix, wineInf));
+}
+
+SUPPORT_GUILESS_TEST_MAIN(WineTemplateTest)
+
+#include "tst_template.moc"
