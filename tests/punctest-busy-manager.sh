@@ -13,7 +13,7 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
 punctest=$1
-[ -n "${DISPLAY:-}" ] && [ -n "${WITH_X_WM_PID:-}" ] || fail "no DISPLAY or window manager; run through tests/with-x.sh"
+[[ -n ${DISPLAY:-} && -n ${WITH_X_WM_PID:-} ]] || fail "no DISPLAY or window manager; run through tests/with-x.sh"
 title="Тэст па пунктуацыі"
 
 # The manager has finished starting: it frames a window.

@@ -84,9 +84,10 @@ wait_for_starts() {
 # The records of the starts, oldest first: "FOLDER BYTES" each.
 records() {
     local record
-    for record in $(ls -tr "$DRILL_RECORDS" | grep -v '\.part$'); do
-        echo "$(sed -n 1p "$DRILL_RECORDS/$record") $(sed -n 2p "$DRILL_RECORDS/$record")"
-    done
+    find "$DRILL_RECORDS" -name 'start.*' ! -name '*.part' -printf '%T@ %p\n' | LC_ALL=C sort -n | cut -d ' ' -f 2- |
+        while IFS= read -r record; do
+            echo "$(sed -n 1p "$record") $(sed -n 2p "$record")"
+        done
 }
 
 here="$work/class"
@@ -106,13 +107,13 @@ xdotool keydown Return
 sleep 1
 xdotool keyup Return
 wait_for_starts 3 || fail "Enter on result 8 did not start drill.exe"
-wait_for_standins || fail "the stand-ins did not end"
+wait_for_standins 10 || fail "the stand-ins did not end"
 [ "$(drill_starts)" = 3 ] || fail "Enter held on result 8 started drill.exe $(($(drill_starts) - 2)) times"
 
 # A last start: whatever an earlier activation started twice shows by now.
 double_click_result 10
 wait_for_starts 4 || fail "a double click on result 10 did not start drill.exe"
-wait_for_standins || fail "the stand-ins did not end"
+wait_for_standins 10 || fail "the stand-ins did not end"
 expected="$here 340d0a
 $here 370d0a
 $here 330d0a
@@ -127,13 +128,13 @@ echo 1.5 >"$work/delay"
 xdotool mousemove --window "$id" $((408 + 8 + 175)) $((24 + 56 + 20)) click --repeat 2 --delay 60 1 \
     sleep 0.3 mousemove --window "$id" $((408 + 8 + 175)) $((24 + 56 * 3 + 20)) click --repeat 2 --delay 60 1
 wait_for_starts 5 || fail "two quick double clicks did not start drill.exe"
-wait_for_standins || fail "the stand-ins did not end"
+wait_for_standins 10 || fail "the stand-ins did not end"
 [ "$(drill_starts)" = 5 ] || fail "two double clicks 0.3 s apart started drill.exe $(($(drill_starts) - 4)) times"
 [ "$(records | tail -n 1)" = "$here 340d0a" ] || fail "after two quick double clicks drill.exe found $(records | tail -n 1)"
 click_at "$id" $((408 + 8 + 175)) $((24 + 56 * 7 + 20))
 xdotool key --clearmodifiers --delay 60 Return Return
 wait_for_starts 6 || fail "Enter pressed twice on result 8 did not start drill.exe"
-wait_for_standins || fail "the stand-ins did not end"
+wait_for_standins 10 || fail "the stand-ins did not end"
 [ "$(drill_starts)" = 6 ] || fail "Enter pressed twice 60 ms apart started drill.exe $(($(drill_starts) - 5)) times"
 [ "$(records | tail -n 1)" = "$here 330d0a" ] || fail "after Enter pressed twice drill.exe found $(records | tail -n 1)"
 rm "$work/delay"
@@ -159,7 +160,7 @@ running_child "$pid" || fail "the test ended after a failed hand-off"
 rmdir "$here/1.txt"
 double_click_result 3
 wait_for_starts 7 || fail "a double click on result 3 did not start drill.exe after the failed hand-off"
-wait_for_standins || fail "the stand-ins did not end"
+wait_for_standins 10 || fail "the stand-ins did not end"
 [ "$(records | tail -n 1)" = "$here 310d0a" ] || fail "the start after the failed hand-off found $(records | tail -n 1)"
 [ "$(drill_starts)" = 7 ] || fail "drill.exe started $(drill_starts) times, not 7"
 
@@ -174,7 +175,7 @@ if ! wait_for_popup "$id" punctest >/dev/null; then
     fail "no error box under a file-size limit"
 fi
 [ -n "$(other_window)" ] || fail "the error box under a file-size limit is not captioned \"Тэст па пунктуацыі\""
-wait_for_standins || fail "the stand-ins did not end"
+wait_for_standins 10 || fail "the stand-ins did not end"
 [ "$(drill_starts)" = 7 ] || fail "drill.exe was started under a file-size limit"
 xdotool windowactivate --sync "$(other_window)" key --clearmodifiers Return
 for _ in $(seq 100); do

@@ -37,7 +37,7 @@ expect_frame_centred "$id" 401 617
 # Its size is fixed: its Motif hints offer neither resizing nor maximising
 # (no such function, handle or button).
 read -r _ functions decorations _ < <(xprop -id "$id" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
-[ $((functions & 0x12)) = 0 ] && [ $((decorations & 0x44)) = 0 ] \
+(( (functions & 0x12) == 0 && (decorations & 0x44) == 0 )) \
     || fail "the window offers resizing or maximising: functions $functions, decorations $decorations"
 
 # The taskbar shows the application title (the window's icon name).
@@ -60,7 +60,6 @@ if [ $((x0 + 769 + right)) -le "$screen_width" ]; then
 else
     x_expected=$((screen_width - right - 769))
 fi
-moved=
 for _ in $(seq 50); do
     read -r x1 y1 _ _ < <(client_geometry "$id")
     [ "$x1 $y1" = "$x_expected $y0" ] && break
@@ -69,8 +68,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 [ "$x1 $y1" = "$x_expected $y0" ] || fail "widened, the window is at $x1,$y1, not $x_expected,$y0 (it was at $x0,$y0)"
-[ $((x1 - left)) -ge 0 ] && [ $((y1 - top)) -ge 0 ] && [ $((x1 + 769 + right)) -le "$screen_width" ] \
-    && [ $((y1 + 617 + bottom)) -le "$screen_height" ] \
+(( x1 - left >= 0 && y1 - top >= 0 && x1 + 769 + right <= screen_width && y1 + 617 + bottom <= screen_height )) \
     || fail "the widened frame does not fit on the ${screen_width}x$screen_height screen: client at $x1,$y1"
 
 # picture FILE: the window with its frame, as the learner sees it, and some
@@ -100,18 +98,18 @@ else
     # where only the client area is pictured.
     # The parts are cut from pictures without their place on the screen.
     wm=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*# //p')
-    part=
-    xprop -id "$wm" _NET_WM_NAME | grep -q '= "Openbox"$' || part="-crop 769x617+20+40"
+    part=()
+    xprop -id "$wm" _NET_WM_NAME | grep -q '= "Openbox"$' || part=(-crop 769x617+20+40)
     expected=$(mktemp --suffix=.png)
     seen_part=$(mktemp --suffix=.png)
-    [ -z "$client_only" ] || part="-crop 769x617+20+40"
-    convert "$reference" +repage $part "$expected"
+    [ -z "$client_only" ] || part=(-crop 769x617+20+40)
+    convert "$reference" +repage "${part[@]}" "$expected"
     # The picture of the client area alone is that part already.
-    [ -z "$client_only" ] || part=
+    [ -z "$client_only" ] || part=()
     same_as_reference() {
         for _ in $(seq 50); do
             picture "$seen"
-            convert "$seen" +repage $part "$seen_part"
+            convert "$seen" +repage "${part[@]}" "$seen_part"
             compare -metric AE "$expected" "$seen_part" null: 2>/dev/null && return 0
             sleep 0.1
         done

@@ -22,7 +22,7 @@ mkdir "$work/class"
 start "$work/class"
 read -r lx ly lw lh < <(client_geometry "$id")
 read -r lleft lright ltop lbottom < <(frame_extents "$id")
-first_size= first_picture=
+first_size='' first_picture=''
 for round in $(seq "$rounds"); do
     activate "$id" || fail "round $round: the launcher window did not take the focus"
     xdotool key --delay 12 alt+Down Down Return
@@ -46,7 +46,7 @@ for round in $(seq "$rounds"); do
     read -r left right top bottom < <(frame_extents "$box")
     dx=$(((2 * (bx - left) + left + bw + right) - (2 * (lx - lleft) + lleft + lw + lright)))
     dy=$(((2 * (by - top) + top + bh + bottom) - (2 * (ly - ltop) + ltop + lh + lbottom)))
-    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] \
+    (( ${dx#-} <= 2 && ${dy#-} <= 2 )) \
         || fail "round $round: the error box is off the launcher's centre by $((dx / 2)),$((dy / 2)) (box $bx,$by ${bw}x$bh framed $left $right $top $bottom; window $lx,$ly ${lw}x$lh framed $lleft $lright $ltop $lbottom)"
     xdotool windowactivate --sync "$box" key --clearmodifiers Return >/dev/null 2>&1
     for _ in $(seq 100); do

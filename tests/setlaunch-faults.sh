@@ -83,7 +83,7 @@ for round in delayed delayed delayed fast fast; do
     wait_for_exit "$pid" 10 || fail "the launcher did not end after Down, Enter, Enter ($round)"
     pid=
     [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE ($round)"
-    wait_for_standins || fail "drill.exe did not end ($round)"
+    wait_for_standins 10 || fail "drill.exe did not end ($round)"
     [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times after Down, Enter, Enter ($round)"
     bytes=$(od -An -tx1 "$folder/1.txt" | tr -d " \n")
     [ "$bytes" = 320d0a ] || fail "1.txt holds $bytes after Down, Enter, Enter ($round)"

@@ -82,5 +82,5 @@ for state in plain sigchld-ignored signals-blocked both; do
     case_line "$state"   'kill -TERM $$'  yes
     case_line "$state"   "exit 0"         no
 done
-wait_for_standins || fail "the stand-ins did not end"
+wait_for_standins 10 || fail "the stand-ins did not end"
 echo "setlaunch with inherited signals: ok"

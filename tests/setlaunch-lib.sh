@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # What the launcher's real-window tests share: a temporary work folder with
 # the stand-in exercise program on PATH, starting the launcher in a folder,
 # screenshots. Sourced after lib.sh by a script called as
@@ -22,6 +23,7 @@ trap cleanup EXIT
 install_drill_standin "$work"
 
 title="Беларуская мова"
+# shellcheck disable=SC2034 # read by the scripts that source this file
 box_title="Карэкцыйныя наборы"
 
 shot() {

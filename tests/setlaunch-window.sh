@@ -69,7 +69,7 @@ expect_icon_name "$id" "$box_title"
 shot window
 pick 4
 expect_handoff "$work/pick" 340d0a "a pick"
-wait_for_standins || fail "drill.exe did not end"
+wait_for_standins 10 || fail "drill.exe did not end"
 [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times"
 record=$(find "$work/records" -name 'start.*' | head -n 1)
 [ "$(sed -n 1p "$record")" = "$work/pick" ] || fail "drill.exe started in $(sed -n 1p "$record"), not $work/pick"
@@ -84,7 +84,7 @@ wait_for_exit "$pid" 10 || fail "the launcher did not end after its window was c
 pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE after closing"
 [ ! -e "$work/close/1.txt" ] || fail "closing the window wrote 1.txt"
-wait_for_standins || fail "drill.exe did not end"
+wait_for_standins 10 || fail "drill.exe did not end"
 [ "$(drill_starts)" = 0 ] || fail "closing the window started drill.exe"
 
 # 3. A failed hand-off shows the error box and keeps the launcher open;
@@ -98,7 +98,7 @@ read -r _ _ bw bh < <(client_geometry "$box")
 # function, handle or button in its Motif hints); openbox shows a minimise
 # button on every window all the same, but neither resizes nor maximises it.
 read -r _ functions decorations _ < <(xprop -id "$box" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
-[ $((functions & 0x1a)) = 0 ] && [ $((decorations & 0x64)) = 0 ] \
+(( (functions & 0x1a) == 0 && (decorations & 0x64) == 0 )) \
     || fail "the error box asks for resize, minimise or maximise: functions $functions, decorations $decorations"
 actions=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)
 grep -qE 'MAXIMIZE|RESIZE' <<<"$actions" && fail "the error box can be resized or maximised: $actions"
@@ -160,7 +160,7 @@ running_child "$pid" || fail "the launcher ended after the box for a missing dri
 [ "$(drill_starts)" = 0 ] || fail "drill.exe started although it was missing"
 xdotool windowactivate --sync "$id" key --clearmodifiers Down
 expect_handoff "$work/missing" 320d0a "the pick after drill.exe was put back"
-wait_for_standins || fail "drill.exe did not end"
+wait_for_standins 10 || fail "drill.exe did not end"
 [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times after the retry"
 
 # 7. Folders whose names are not UTF-8: the launcher's own (a copy of it
@@ -191,8 +191,12 @@ expect_handoff "$work/odd" 310d0a "a pick with drill.exe in a PATH folder whose 
 rm -f "$work/records"/start.*
 mv "$odd/drill.exe" "$work/drill.exe"
 # It ends once the test has seen the window go (within the launcher's watch).
-printf '#!/bin/sh\n: >"$DRILL_RECORDS/start.$$"\nwhile [ ! -e "$DRILL_RECORDS/go" ] && [ -d "$DRILL_RECORDS" ]; do sleep 0.05; done\nexit 3\n' \
-    >"$work/bin/drill.exe"
+cat >"$work/bin/drill.exe" <<'STANDIN'
+#!/bin/sh
+: >"$DRILL_RECORDS/start.$$"
+while [ ! -e "$DRILL_RECORDS/go" ] && [ -d "$DRILL_RECORDS" ]; do sleep 0.05; done
+exit 3
+STANDIN
 chmod +x "$work/bin/drill.exe"
 mkdir "$work/ends"
 start "$work/ends"

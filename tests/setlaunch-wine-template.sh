@@ -44,7 +44,7 @@ chmod 755 "$work"
 # The learner runs a copy: the build's own folder may be closed to other
 # users (a clone in a folder made by mktemp -d is).
 mkdir -m 755 "$work/program"
-cp "$setlaunch" "$work/program/setlaunch" && chmod 755 "$work/program/setlaunch" || fail "no copy of $setlaunch"
+{ cp "$setlaunch" "$work/program/setlaunch" && chmod 755 "$work/program/setlaunch"; } || fail "no copy of $setlaunch"
 setlaunch=$work/program/setlaunch
 learner=ppl$(tr -dc a-z0-9 </dev/urandom | head -c 8)
 account_made=
@@ -105,11 +105,11 @@ fi
 watch_windows() {
     local line id
     xprop -root -spy _NET_CLIENT_LIST 2>/dev/null | while IFS= read -r line; do
-        for id in $(grep -o '0x[0-9a-f]*' <<<"${line#*#}"); do
+        while read -r id; do
             grep -q "^$id " "$work/windows.log" 2>/dev/null && continue
             echo "$id $(xprop -id "$id" WM_CLASS 2>/dev/null | sed 's/.* = //') $(xdotool getwindowname "$id" 2>/dev/null)" \
                 >>"$work/windows.log"
-        done
+        done < <(grep -o '0x[0-9a-f]*' <<<"${line#*#}")
     done
 }
 watch_windows >/dev/null 2>&1 &
@@ -126,7 +126,7 @@ pick_at_once() {
     xdotool key --clearmodifiers Down
 }
 pick_at_once
-drill=$(wait_for_window drill 60) || fail "drill's window did not appear within a minute"
+wait_for_window drill 60 >/dev/null || fail "drill's window did not appear within a minute"
 wait_for_exit "$pid" 30 || fail "the launcher did not end after drill's window showed"
 pid=
 [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with exit code $EXIT_CODE"
@@ -186,7 +186,7 @@ nothing_left() {
         [ -z "$left" ] && return 0
         sleep 0.1
     done
-    echo "$(ps -o pid=,args= -p "$(paste -sd, <<<"$left")")"
+    ps -o pid=,args= -p "$(paste -sd, <<<"$left")"
     return 1
 }
 
@@ -233,7 +233,7 @@ kill "$watcher" 2>/dev/null
 wait "$watcher" 2>/dev/null
 watcher=
 # The watch saw the two windows that were mapped.
-grep -q ' "setlaunch", ' "$work/windows.log" && grep -q ' "drill.exe", ' "$work/windows.log" \
+{ grep -q ' "setlaunch", ' "$work/windows.log" && grep -q ' "drill.exe", ' "$work/windows.log"; } \
     || fail "the watch of the windows did not see the launcher's and drill's: $(sort -u "$work/windows.log")"
 others=$(awk '$2 != "\"setlaunch\"," && $2 != "\"drill.exe\","' "$work/windows.log" | sort -u)
 [ -z "$others" ] || fail "other windows mapped: $others"

@@ -23,6 +23,7 @@ name=$(basename "$program")
 work=$(mktemp -d)
 dead_display=
 keyed_pid=
+# shellcheck disable=SC2317 # called by the EXIT trap
 cleanup() {
     [ -n "$dead_display" ] && rm -f "/tmp/.X11-unix/X$dead_display"
     if [ -n "$keyed_pid" ]; then
@@ -65,7 +66,7 @@ case_line() {
     shift 3
     local started=${EPOCHREALTIME/[.,]/}
     START_CONDITION=$mark "$@" "$program" >"$work/out" 2>"$work/err" </dev/null &
-    local pid=$! problem= ms
+    local pid=$! problem='' ms
     if ! wait_for_exit "$pid" 10; then
         problem="still running after 10 s"
         kill -9 "$pid" 2>/dev/null
@@ -74,7 +75,7 @@ case_line() {
         ms=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
         [ "$EXIT_CODE" = "$code" ] || problem+=" exit code $EXIT_CODE, not $code"
         [ "$(wc -l <"$work/err")" -eq 1 ] || problem+=" stderr is not one line"
-        grep -qF -- "$name: " "$work/err" && grep -qF -- "$text" "$work/err" || problem+=" stderr lacks '$text'"
+        { grep -qF -- "$name: " "$work/err" && grep -qF -- "$text" "$work/err"; } || problem+=" stderr lacks '$text'"
     fi
     local left
     left=$(left_behind "$mark")
@@ -87,11 +88,13 @@ case_line() {
         echo "ok: $label ($ms ms): $(cat "$work/err")"
     fi
 }
+# shellcheck disable=SC2317 # argument and limited are called by case_line, as its set-up
 argument() { # ARGUMENT COMMAND...: the command with that argument last
     local value=$1
     shift
     "$@" "$value"
 }
+# shellcheck disable=SC2317 # see argument
 limited() { # ULIMIT-OPTION VALUE COMMAND...: the command under that limit
     local option=$1 value=$2
     shift 2
@@ -137,8 +140,8 @@ find_unprivileged() {
         # folder made by mktemp -d): the user runs a copy, through a script
         # that leaves out the program's path appended to the set-up.
         local copy="$work/for-$uid"
-        chmod 755 "$work" && mkdir -m 755 "$copy" && cp "$program" "$copy/$name" && chmod 755 "$copy/$name" \
-            && printf '#!/bin/sh\nexec "%s"\n' "$copy/$name" >"$copy/run" && chmod 755 "$copy/run" \
+        { chmod 755 "$work" && mkdir -m 755 "$copy" && cp "$program" "$copy/$name" && chmod 755 "$copy/$name" \
+            && printf '#!/bin/sh\nexec "%s"\n' "$copy/$name" >"$copy/run" && chmod 755 "$copy/run"; } \
             || { why="no copy of $program for user $uid"; return 1; }
         "${as_user[@]}" test -x "$copy/$name" || { why="user $uid cannot run $program, nor a copy of it"; return 1; }
         unprivileged+=("$copy/run")

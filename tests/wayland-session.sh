@@ -28,7 +28,7 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
 program=$(realpath "$1") title=$2 punctest=${3:+$(realpath "$3")}
-[ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ] \
+[[ -n ${WAYLAND_DISPLAY:-} && -n ${DISPLAY:-} ]] \
     || fail "no Wayland session; run through tests/with-weston.sh or tests/with-gnome-shell.sh"
 compositor=${WAYLAND_COMPOSITOR:-}
 case $compositor in
@@ -142,7 +142,7 @@ screen_picture() {
 # steady_picture CROP FILE: that part of the screen (WIDTHxHEIGHT+X+Y), once
 # it has stopped changing (5 s at most).
 steady_picture() {
-    local crop=$1 file=$2 previous= current
+    local crop=$1 file=$2 previous='' current
     if [ "$compositor" = weston ]; then
         DISPLAY=$INPUT_DISPLAY screenshot "$crop" "$file"
         return
@@ -168,7 +168,7 @@ steady_picture() {
 # back until XWayland, which learns it from weston, has it over the launcher;
 # only then is the click given.
 click_launcher() {
-    local x y previous= current
+    local x y previous='' current
     for _ in $(seq 50); do
         current=$(client_geometry "$id")
         [ "$current" = "$previous" ] && break
@@ -256,7 +256,7 @@ for round in 1 2 3; do
     pick_by_keyboard
     box=$(wait_for_window "Карэкцыйныя наборы" 20) || fail "round $round: no error box"
     owner=$(xprop -id "$box" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
-    [ -n "$owner" ] && [ $((owner)) = $((id)) ] \
+    { [[ -n $owner ]] && (( owner == id )); } \
         || fail "round $round: the box is tied to '${owner:-no window}', not the launcher's window $(printf 0x%x "$id")"
     # Both windows where they stay, once the box is drawn.
     read -r bx by bw bh < <(client_geometry "$box")
@@ -271,7 +271,7 @@ for round in 1 2 3; do
     # Where it goes is weston's: the box is checked to be whole on the
     # screen, its caption too.
     read -r sw sh < <(screen_size)
-    [ "$bx" -ge 0 ] && [ $((bx + bw)) -le "$sw" ] && [ $((by + bh)) -le "$sh" ] \
+    { [ "$bx" -ge 0 ] && [ $((bx + bw)) -le "$sw" ] && [ $((by + bh)) -le "$sh" ]; } \
         || fail "round $round: the box ($bx,$by ${bw}x$bh) is not whole on the ${sw}x$sh screen"
     # The caption above the client, on the screen, and below GNOME Shell's
     # top bar, where mutter names the part of the screen left to windows.
@@ -279,7 +279,7 @@ for round in 1 2 3; do
     if [ "$compositor" = gnome-shell ]; then
         read -r _ _ top _ < <(frame_extents "$box")
         read -r _ area_top _ < <(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d ',')
-        [ -n "$area_top" ] && [ $((by - top)) -ge "$area_top" ] \
+        { [[ -n $area_top ]] && (( by - top >= area_top )); } \
             || fail "round $round: the box's caption (from y $((by - top))) is not below the top bar (to y ${area_top:-?})"
     fi
     # mutter places a window tied to another centred over that one: the
@@ -288,9 +288,9 @@ for round in 1 2 3; do
         read -r bcx bcy < <(frame_centre "$box")
         read -r lcx lcy < <(frame_centre "$id")
         dx=$((bcx - lcx)) dy=$((bcy - lcy))
-        [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ] \
-            || fail "round $round: the box (client $bx,$by ${bw}x$bh, frame centre $(half $bcx),$(half $bcy)) is not centred over the launcher (client $lx,$ly ${lw}x$lh, frame centre $(half $lcx),$(half $lcy))"
-        echo "ok: round $round: the box's frame centred over the launcher's, at $(half $bcx),$(half $bcy) and $(half $lcx),$(half $lcy)"
+        (( ${dx#-} <= 4 && ${dy#-} <= 4 )) \
+            || fail "round $round: the box (client $bx,$by ${bw}x$bh, frame centre $(half "$bcx"),$(half "$bcy")) is not centred over the launcher (client $lx,$ly ${lw}x$lh, frame centre $(half "$lcx"),$(half "$lcy"))"
+        echo "ok: round $round: the box's frame centred over the launcher's, at $(half "$bcx"),$(half "$bcy") and $(half "$lcx"),$(half "$lcy")"
     fi
     [ -z "${SHOTS:-}" ] || screen_picture "$SHOTS/wayland-session-$compositor-box-$round.png"
     keys Return

@@ -105,10 +105,11 @@ shell_program=$(realpath "$(command -v "${GNOME_SHELL:-gnome-shell}")")
 (
     while running_child "$shell_pid"; do
         for child in $(pgrep -P "$shell_pid"); do
-            [ "$(readlink "/proc/$child/exe")" = "$shell_program" ] \
-                && [ "$(ps -o etimes= -p "$child")" -ge 5 ] 2>/dev/null || continue
-            echo "with-gnome-shell.sh: the shell's child $child hung before it started its program: ended" >&2
-            kill -KILL "$child" 2>/dev/null
+            if [ "$(readlink "/proc/$child/exe")" = "$shell_program" ] \
+                && [ "$(ps -o etimes= -p "$child")" -ge 5 ] 2>/dev/null; then
+                echo "with-gnome-shell.sh: the shell's child $child hung before it started its program: ended" >&2
+                kill -KILL "$child" 2>/dev/null
+            fi
         done
         sleep 1
     done
