@@ -104,5 +104,5 @@ for guide in "$source"/docs/be/*.html; do
         fi
     done
 done
-[ $failed -eq 0 ] && echo "ok: $(ls "$work"/*.txt | wc -l) texts"
+[ $failed -eq 0 ] && echo "ok: $(find "$work" -maxdepth 1 -name '*.txt' | wc -l) texts"
 exit $failed

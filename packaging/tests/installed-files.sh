@@ -25,9 +25,10 @@ done
 # The teachers' guide, and every picture it shows beside it.
 guide=$(find "$root/usr/share/doc" -path '*/be/teachers.html' | head -n 1)
 [ -n "$guide" ] || fail "no teachers' guide under /usr/share/doc"
-for picture in $(grep -o '<img src="[^"]*"' "$guide" | sed 's/<img src="//; s/"$//'); do
+# (Read in this shell, not in a pipeline's, so that fail ends the test.)
+while IFS= read -r picture; do
     [ -f "$(dirname "$guide")/$picture" ] || fail "the teachers' guide shows $picture, which is not installed"
-done
+done < <(grep -o '<img src="[^"]*"' "$guide" | sed 's/<img src="//; s/"$//')
 # Registered with doc-base by the path it is installed at.
 registered=$(find "$root/usr/share/doc-base" -type f 2>/dev/null | head -n 1)
 [ -n "$registered" ] || fail "the teachers' guide is not registered with doc-base"
