@@ -59,7 +59,7 @@ QStringList logLines(const QString &path)
 
 } // namespace
 
-class WineReadyTest : public QObject
+class ReadyingScriptTest : public QObject
 {
     Q_OBJECT
 
@@ -84,19 +84,19 @@ private:
     std::unique_ptr<QTemporaryDir> root;
 };
 
-void WineReadyTest::init()
+void ReadyingScriptTest::init()
 {
     root = std::make_unique<QTemporaryDir>();
     QVERIFY(root->isValid());
     QVERIFY(QDir(root->path()).mkdir(u"home"_s));
 }
 
-void WineReadyTest::cleanup()
+void ReadyingScriptTest::cleanup()
 {
     root.reset();
 }
 
-std::unique_ptr<QProcess> WineReadyTest::start(const QString &prefix)
+std::unique_ptr<QProcess> ReadyingScriptTest::start(const QString &prefix)
 {
     auto readying = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -119,7 +119,7 @@ std::unique_ptr<QProcess> WineReadyTest::start(const QString &prefix)
     return readying;
 }
 
-void WineReadyTest::finish(QProcess &readying)
+void ReadyingScriptTest::finish(QProcess &readying)
 {
     QVERIFY2(readying.waitForStarted(10000), qPrintable(readying.errorString()));
     QVERIFY2(readying.waitForFinished(30000), "the readying did not end within 30 s");
@@ -129,7 +129,7 @@ void WineReadyTest::finish(QProcess &readying)
     QVERIFY2(said.isEmpty(), said.constData());
 }
 
-bool WineReadyTest::prepare(Before before)
+bool ReadyingScriptTest::prepare(Before before)
 {
     const QString wine = root->filePath(u"wine"_s);
     const QString beside = root->filePath(u"elsewhere"_s);
@@ -151,7 +151,7 @@ bool WineReadyTest::prepare(Before before)
 }
 
 // The root folder's entries, and those of the home folder.
-QStringList WineReadyTest::entries() const
+QStringList ReadyingScriptTest::entries() const
 {
     const auto filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     QStringList all = QDir(root->path()).entryList(filter, QDir::Name);
@@ -161,7 +161,7 @@ QStringList WineReadyTest::entries() const
     return all;
 }
 
-void WineReadyTest::readied_data()
+void ReadyingScriptTest::readied_data()
 {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<Before>("before");
@@ -207,7 +207,7 @@ void WineReadyTest::readied_data()
 
 // What the readying asked of Wine, and what it left: the Wine prefix made or
 // updated, a link kept as it was, nothing beside.
-void WineReadyTest::readied()
+void ReadyingScriptTest::readied()
 {
     QFETCH(QString, prefix);
     QFETCH(Before, before);
@@ -230,7 +230,7 @@ void WineReadyTest::readied()
     }
 }
 
-void WineReadyTest::twoAtOnce_data()
+void ReadyingScriptTest::twoAtOnce_data()
 {
     QTest::addColumn<Before>("before");
     QTest::addColumn<QString>("secondName");
@@ -244,7 +244,7 @@ void WineReadyTest::twoAtOnce_data()
 // Two programs open at once, each readying: the Wine prefix is set up or
 // updated once, and each then starts the server and Wine's services; no
 // lock or set-up is left beside.
-void WineReadyTest::twoAtOnce()
+void ReadyingScriptTest::twoAtOnce()
 {
     QFETCH(Before, before);
     QFETCH(QString, secondName);
@@ -263,5 +263,5 @@ void WineReadyTest::twoAtOnce()
     QVERIFY(QFileInfo(prefix + u"/system.reg"_s).isFile());
 }
 
-SUPPORT_GUILESS_TEST_MAIN(WineReadyTest)
+SUPPORT_GUILESS_TEST_MAIN(ReadyingScriptTest)
 #include "tst_readying.moc"
