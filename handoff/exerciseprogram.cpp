@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exerciseprogram.h"
 
-#include <vcl/x11window.h>
 #include <wine/prefix.h>
 #include <wine/processroles.h>
 
@@ -18,7 +17,7 @@ using namespace Qt::StringLiterals;
 ExerciseProgram::ExerciseProgram(std::chrono::milliseconds watchTime, QByteArray wineInstallation)
     : m_watchTime(watchTime)
     , m_wineInstallation(std::move(wineInstallation))
-    , m_windows([] { return process::displayWindows(vcl::x11::displayConnection()); })
+    , m_windows(process::displayWindows)
 {
 }
 

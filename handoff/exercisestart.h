@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <vcl/exception.h>
+#include <rtl/exception.h>
 
 #include <functional>
 

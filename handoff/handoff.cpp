@@ -3,8 +3,8 @@
 
 #include "exercisestart.h"
 
-#include <vcl/codepage.h>
-#include <vcl/textfile.h>
+#include <rtl/codepage.h>
+#include <rtl/textfile.h>
 
 #include <QString>
 

@@ -29,6 +29,10 @@ public:
     // with every map the X server had made before this call.
     std::vector<pid_t> processes();
 
+    // The connection it listens on, to the display of $DISPLAY; others may
+    // ask over it too.
+    xcb_connection_t *connection() const { return m_connection; }
+
 private:
     MappedWindows(xcb_connection_t *connection, unsigned root, unsigned pidAtom);
     void readEvents();

@@ -5,7 +5,9 @@
 #include "clientwindows.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QVariant>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -18,17 +20,16 @@ namespace {
 class DisplayWindows : public WindowSource
 {
 public:
-    explicit DisplayWindows(xcb_connection_t *connection)
-        : m_connection(connection)
-        , m_mapped(connection ? x11::MappedWindows::record() : nullptr)
+    DisplayWindows()
+        : m_mapped(onX() ? x11::MappedWindows::record() : nullptr)
     {
     }
-    bool seesWindows() const override { return m_connection != nullptr; }
+    bool seesWindows() const override { return m_mapped != nullptr; }
     std::optional<std::vector<pid_t>> viewableWindowProcesses() override
     {
-        if (!m_connection)
+        if (!m_mapped)
             return std::nullopt;
-        return x11::viewableWindowProcesses(m_connection);
+        return x11::viewableWindowProcesses(m_mapped->connection());
     }
     std::vector<pid_t> processesThatMappedWindows() override
     {
@@ -36,7 +37,15 @@ public:
     }
 
 private:
-    xcb_connection_t *m_connection;
+    // Whether this program shows its windows on X: its application object's
+    // platform, asked by its property (a QCoreApplication has none).
+    static bool onX()
+    {
+        const QCoreApplication *application = QCoreApplication::instance();
+        return application && application->property("platformName").toString() == QLatin1String("xcb");
+    }
+
+    // Records the maps, on a connection of its own, which the looks use too.
     std::unique_ptr<x11::MappedWindows> m_mapped;
 };
 
@@ -76,9 +85,9 @@ std::optional<ProcessStat> processStat(pid_t pid)
 
 } // namespace
 
-std::shared_ptr<WindowSource> displayWindows(xcb_connection_t *connection)
+std::shared_ptr<WindowSource> displayWindows()
 {
-    return std::make_shared<DisplayWindows>(connection);
+    return std::make_shared<DisplayWindows>();
 }
 
 WindowWatch::WindowWatch(pid_t child, std::shared_ptr<WindowSource> windows, RoleOf roleOf)

@@ -9,8 +9,6 @@
 #include <sys/types.h>
 #include <vector>
 
-struct xcb_connection_t;
-
 namespace process {
 
 // Where the windows a user sees are looked up: which processes show one
@@ -30,10 +28,12 @@ public:
     virtual std::vector<pid_t> processesThatMappedWindows() { return {}; }
 };
 
-// The windows of the X display this program shows its own on, asked over
-// its connection (none: no windows can be seen, as on the offscreen
-// platform or on Wayland).
-std::shared_ptr<WindowSource> displayWindows(xcb_connection_t *connection);
+// The windows of the X display this program shows its own on: seen where the
+// application object's platform is X ("xcb"), over a connection of the
+// source's own to the same display ($DISPLAY); none are seen on the
+// offscreen platform, on Wayland, or without an application object that
+// shows windows.
+std::shared_ptr<WindowSource> displayWindows();
 
 // What a process in a started program's session is, by its name as the
 // system names it (its first 15 bytes): the program itself, or one it

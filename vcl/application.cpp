@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
-#include "exception.h"
 #include "fonts.h"
 #include "form.h"
 #include "messagebox.h"
-#include "process.h"
+
+#include <process/ownprocess.h>
+#include <rtl/exception.h>
 
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -50,13 +51,6 @@ void callEventHandler(const std::function<void()> &handler) noexcept
         else
             qWarning("An event handler failed with no application object to report it");
     }
-}
-
-QString exceptionMessageText(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
 }
 
 TApplication::TApplication(int &argc, char **argv)
@@ -183,11 +177,11 @@ void TApplication::HandleException(std::exception_ptr error)
     QScopedValueRollback<bool> reporting(m_reporting, true);
     // The box needs descriptors of its own, also when the error was running
     // out of them.
-    releaseDescriptorReserve();
+    process::releaseDescriptorReserve();
     while (!m_pendingErrors.isEmpty() && !m_terminated)
         showException(exceptionMessageText(m_pendingErrors.takeFirst()));
     m_pendingErrors.clear();
-    restoreDescriptorReserve();
+    process::restoreDescriptorReserve();
 }
 
 QWidget *TApplication::boxOwner() const

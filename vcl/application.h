@@ -3,6 +3,8 @@
 
 #include "qtwords.h"
 
+#include <rtl/exception.h>
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -15,11 +17,6 @@
 #include <vector>
 
 namespace vcl {
-
-// The text the default exception handler shows for an error message: the
-// message with a full stop appended when its last character sorts above the
-// full stop (letters and digits do; "." and "!" do not).
-QString exceptionMessageText(const QString &message);
 
 // Runs an event handler of one of the layer's controls. What the handler
 // throws goes no further than here: the application object's

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display.h"
 
-#include "process.h"
-
 #include <process/childdefaults.h>
 
 #include <QDir>

@@ -4,7 +4,8 @@
 #include "commandline.h"
 #include "display.h"
 #include "fonts.h"
-#include "process.h"
+
+#include <process/ownprocess.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -150,17 +151,17 @@ std::optional<int> startUp(const AboutProgram &about, int argc, char *argv[])
 {
     if (const auto exitCode = answerCommandLine(about, argc, argv))
         return exitCode;
-    if (!prepareProcess())
-        return refuse(about.texts.tooFewDescriptors.arg(about.name).arg(descriptorsNeeded));
-    if (!addressSpaceSuffices())
-        return refuse(about.texts.tooLittleMemory.arg(about.name).arg(addressSpaceNeededMiB));
-    if (!threadsCanStart())
-        return refuse(about.texts.tooFewThreads.arg(about.name).arg(threadsNeeded));
-    avoidSessionBusAutolaunch();
+    if (!process::prepareProcess())
+        return refuse(about.texts.tooFewDescriptors.arg(about.name).arg(process::descriptorsNeeded));
+    if (!process::addressSpaceSuffices())
+        return refuse(about.texts.tooLittleMemory.arg(about.name).arg(process::addressSpaceNeededMiB));
+    if (!process::threadsCanStart())
+        return refuse(about.texts.tooFewThreads.arg(about.name).arg(process::threadsNeeded));
+    process::avoidSessionBusAutolaunch();
     const DisplayChoice display = chooseDisplay(about);
     if (display.problem)
         return refuse(*display.problem);
-    choosePlatform(display.platform.toLatin1().constData());
+    process::choosePlatform(display.platform.toLatin1().constData());
     startPlatformWatch(about);
     startLoadingFontConfiguration();
     return std::nullopt;

@@ -249,9 +249,4 @@ void setIconName(QWidget *window, const QString &name)
     xcb_flush(c);
 }
 
-xcb_connection_t *displayConnection()
-{
-    return connection();
-}
-
 } // namespace vcl::x11

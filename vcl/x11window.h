@@ -10,7 +10,6 @@
 #include <optional>
 
 class QWidget;
-struct xcb_connection_t;
 
 namespace vcl::x11 {
 
@@ -86,9 +85,5 @@ void offerNoResize(QWidget *window);
 
 // Sets the window's ICCCM icon name, the text taskbars show for it.
 void setIconName(QWidget *window, const QString &name);
-
-// The connection to the X display this program shows its windows on; none
-// where it talks to no X display (the offscreen platform, Wayland).
-xcb_connection_t *displayConnection();
 
 } // namespace vcl::x11

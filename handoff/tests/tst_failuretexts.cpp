@@ -2,8 +2,8 @@
 #include <handoff/exerciseprogram.h>
 #include <wine/diagnosis.h>
 #include <fixtures/programs.h>
-#include <support/testmain.h>
-#include <vcl/application.h>
+#include <testcore/testmain.h>
+#include <rtl/exception.h>
 
 #include <QRegularExpression>
 #include <QTest>

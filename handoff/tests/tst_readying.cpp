@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "readyinglog.h"
 
-#include <support/testmain.h>
+#include <testcore/testmain.h>
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // then says: the lines Wine 8 writes for the causes a school's PC meets.
 #include <handoff/exerciseprogram.h>
 #include <wine/diagnosis.h>
-#include <support/testmain.h>
+#include <testcore/testmain.h>
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include <vcl/memo.h>
 
 #include <vcl/application.h>
-#include <vcl/exception.h>
+#include <rtl/exception.h>
 #include <process/startwatch.h>
 
 #include <support/application.h>

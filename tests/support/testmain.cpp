@@ -4,7 +4,7 @@
 #include "application.h"
 #include "controls.h"
 
-#include <vcl/process.h>
+#include <process/ownprocess.h>
 
 #include <cstdio>
 
@@ -13,7 +13,7 @@ namespace support {
 int runTests(int argc, char *argv[], const std::function<std::unique_ptr<QObject>()> &createTest)
 {
     watchWarnings();
-    if (!vcl::prepareProcess()) {
+    if (!process::prepareProcess()) {
         std::fprintf(stderr, "%s: too few file descriptors (ulimit -n)\n", argv[0]);
         return 1;
     }

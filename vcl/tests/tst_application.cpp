@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <vcl/application.h>
 #include <vcl/button.h>
-#include <vcl/exception.h>
+#include <rtl/exception.h>
 #include <vcl/fonts.h>
 #include <vcl/form.h>
 #include <vcl/icons.h>
 #include <vcl/messagebox.h>
-#include <vcl/process.h>
-#include <vcl/textfile.h>
+#include <process/ownprocess.h>
+#include <rtl/textfile.h>
 
 #include <support/application.h>
 #include <support/testmain.h>

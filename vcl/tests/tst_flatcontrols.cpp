@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <vcl/exception.h>
+#include <rtl/exception.h>
 #include <vcl/flatcombobox.h>
 #include <vcl/flatlabel.h>
 

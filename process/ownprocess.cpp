@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "process.h"
+#include "ownprocess.h"
 
-#include <process/childdefaults.h>
+#include "childdefaults.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -14,18 +14,18 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vcl {
+namespace process {
 
 namespace {
 
 // Records a change made for this process alone, which the programs it
 // starts get back.
 template<typename Value>
-void recordForChildren(Value process::ChildDefaults::*field, std::type_identity_t<Value> value)
+void recordForChildren(Value ChildDefaults::*field, std::type_identity_t<Value> value)
 {
-    process::ChildDefaults defaults = process::childDefaults();
+    ChildDefaults defaults = childDefaults();
     defaults.*field = value;
-    process::setChildDefaults(defaults);
+    setChildDefaults(defaults);
 }
 
 struct Reserve
@@ -64,12 +64,12 @@ bool prepareProcess()
     ::signal(SIGXFSZ, SIG_IGN);
     if (!std::getenv("QT_XCB_NO_MITSHM")) {
         ::setenv("QT_XCB_NO_MITSHM", "1", 1);
-        recordForChildren(&process::ChildDefaults::dropNoSharedMemory, true);
+        recordForChildren(&ChildDefaults::dropNoSharedMemory, true);
     }
 
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        recordForChildren(&process::ChildDefaults::descriptorLimit, limit.rlim_cur);
+        recordForChildren(&ChildDefaults::descriptorLimit, limit.rlim_cur);
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
@@ -130,7 +130,7 @@ void avoidSessionBusAutolaunch()
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string folder = runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(::getuid());
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/bus").c_str(), 1);
-    recordForChildren(&process::ChildDefaults::dropSessionBusAddress, true);
+    recordForChildren(&ChildDefaults::dropSessionBusAddress, true);
 }
 
 void choosePlatform(const char *platform)
@@ -138,7 +138,7 @@ void choosePlatform(const char *platform)
     if (const char *setting = std::getenv("QT_QPA_PLATFORM"); (setting && *setting) || !platform || !*platform)
         return;
     ::setenv("QT_QPA_PLATFORM", platform, 1);
-    recordForChildren(&process::ChildDefaults::dropPlatform, true);
+    recordForChildren(&ChildDefaults::dropPlatform, true);
 }
 
 void releaseDescriptorReserve()
@@ -160,4 +160,4 @@ void restoreDescriptorReserve()
     }
 }
 
-} // namespace vcl
+} // namespace process

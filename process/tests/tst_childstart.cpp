@@ -2,11 +2,11 @@
 // What a program started from a desktop program gets back of what the
 // desktop program's start-up changed for itself alone.
 #include <process/spawn.h>
-#include <vcl/process.h>
+#include <process/ownprocess.h>
 
 #include <fixtures/childprocess.h>
 #include <fixtures/programs.h>
-#include <support/testmain.h>
+#include <testcore/testmain.h>
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +131,7 @@ void ChildStartTest::startedProgramGetsBackWhatLauncherChanged()
     limit.rlim_cur = 512;
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
     qunsetenv("QT_XCB_NO_MITSHM");
-    QVERIFY(vcl::prepareProcess());
+    QVERIFY(process::prepareProcess());
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
     QVERIFY(limit.rlim_cur > 512);
     QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
@@ -178,7 +178,7 @@ void ChildStartTest::startedProgramGetsUsersPlatform()
         qunsetenv("QT_QPA_PLATFORM");
     else
         qputenv("QT_QPA_PLATFORM", users);
-    vcl::choosePlatform("xcb");
+    process::choosePlatform("xcb");
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), launchers);
 
     QByteArray recorded;

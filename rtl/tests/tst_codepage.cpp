@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <vcl/codepage.h>
+#include <rtl/codepage.h>
 
-#include <support/testmain.h>
+#include <testcore/testmain.h>
 
 #include <QStringDecoder>
 #include <QTest>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <vcl/application.h>
-#include <vcl/textfile.h>
+#include <rtl/exception.h>
+#include <rtl/textfile.h>
 #include <fixtures/childprocess.h>
 
-#include <support/testmain.h>
+#include <testcore/testmain.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <process/childdefaults.h>
-#include <vcl/process.h>
+#include <process/ownprocess.h>
 #include <fixtures/childprocess.h>
 
-#include <support/testmain.h>
+#include <testcore/testmain.h>
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +97,7 @@ void ProcessTest::writeOverFileSizeLimitFails()
     QVERIFY(dir.isValid());
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("1.txt")));
     const ChildResult result = inChild([&] {
-        if (!vcl::prepareProcess() || !setLimit(RLIMIT_FSIZE, 1, 1))
+        if (!process::prepareProcess() || !setLimit(RLIMIT_FSIZE, 1, 1))
             return childSays(childSetupFailed, "no file size limit of 1 byte");
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (::write(fd, "4\r\n", 3) != 1)
@@ -110,7 +110,7 @@ void ProcessTest::writeOverFileSizeLimitFails()
 void ProcessTest::softDescriptorLimitRaised()
 {
     const ChildResult result = inChild([] {
-        if (!setLimit(RLIMIT_NOFILE, 100, 300) || !vcl::prepareProcess())
+        if (!setLimit(RLIMIT_NOFILE, 100, 300) || !process::prepareProcess())
             return childSays(childSetupFailed, "no descriptor limit 100/300, or the process not prepared");
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -124,10 +124,10 @@ void ProcessTest::softDescriptorLimitRaised()
 void ProcessTest::tooFewDescriptorsRefused()
 {
     const ChildResult result = inChild([] {
-        const rlim_t tight = rlim_t(lowestFreeDescriptor() + vcl::descriptorsNeeded - 1);
+        const rlim_t tight = rlim_t(lowestFreeDescriptor() + process::descriptorsNeeded - 1);
         if (!setLimit(RLIMIT_NOFILE, tight, tight))
             return childSays(childSetupFailed, "no tight descriptor limit");
-        return vcl::prepareProcess() ? childSays(1, "the start was not refused") : 0;
+        return process::prepareProcess() ? childSays(1, "the start was not refused") : 0;
     });
     CHILD_COMPARE(result, 0);
 }
@@ -138,7 +138,7 @@ void ProcessTest::tooFewDescriptorsRefused()
 void ProcessTest::reserveFreedForErrorBox()
 {
     const ChildResult result = inChild([] {
-        if (!vcl::prepareProcess())
+        if (!process::prepareProcess())
             return childSays(childSetupFailed, "the process not prepared");
         const int afterReserve = lowestFreeDescriptor();
         for (int i = 0; i < 8; ++i)
@@ -147,11 +147,11 @@ void ProcessTest::reserveFreedForErrorBox()
             return childSays(childSetupFailed, "no descriptor limit at the reserve's end");
         if (::open("/dev/null", O_RDONLY) >= 0 || errno != EMFILE)
             return childSays(1, "a descriptor could be opened at the limit");
-        vcl::releaseDescriptorReserve();
+        process::releaseDescriptorReserve();
         int opened = 0;
-        while (opened < vcl::descriptorReserve && ::open("/dev/null", O_RDONLY) >= 0)
+        while (opened < process::descriptorReserve && ::open("/dev/null", O_RDONLY) >= 0)
             ++opened;
-        return opened == vcl::descriptorReserve ? 0 : childSays(2, "the released reserve did not make room for as many descriptors");
+        return opened == process::descriptorReserve ? 0 : childSays(2, "the released reserve did not make room for as many descriptors");
     });
     CHILD_COMPARE(result, 0);
 }
@@ -174,7 +174,7 @@ void ProcessTest::noSharedMemoryImages()
     const ChildResult result = inChild([&] {
         if (before.isNull() ? ::unsetenv("QT_XCB_NO_MITSHM") != 0 : ::setenv("QT_XCB_NO_MITSHM", before, 1) != 0)
             return childSays(childSetupFailed, "QT_XCB_NO_MITSHM could not be set");
-        if (!vcl::prepareProcess())
+        if (!process::prepareProcess())
             return childSays(childSetupFailed, "the process not prepared");
         const char *value = std::getenv("QT_XCB_NO_MITSHM");
         return value && after == value ? 0 : childSays(1, "QT_XCB_NO_MITSHM is not as expected");
@@ -202,9 +202,9 @@ void ProcessTest::addressSpaceLimit_data()
     QTest::addColumn<qint64>("roomMiB"); // -1: no limit
     QTest::addColumn<bool>("suffices");
     QTest::newRow("no limit") << qint64(-1) << true;
-    QTest::newRow("ample") << qint64(vcl::addressSpaceNeededMiB * 4) << true;
-    QTest::newRow("just enough") << qint64(vcl::addressSpaceNeededMiB + 8) << true;
-    QTest::newRow("too little") << qint64(vcl::addressSpaceNeededMiB - 8) << false;
+    QTest::newRow("ample") << qint64(process::addressSpaceNeededMiB * 4) << true;
+    QTest::newRow("just enough") << qint64(process::addressSpaceNeededMiB + 8) << true;
+    QTest::newRow("too little") << qint64(process::addressSpaceNeededMiB - 8) << false;
     QTest::newRow("none") << qint64(0) << false;
 }
 
@@ -218,7 +218,7 @@ void ProcessTest::addressSpaceLimit()
             if (mappedNow() == 0 || !setLimit(RLIMIT_AS, limit, limit))
                 return childSays(childSetupFailed, "no address space limit");
         }
-        return vcl::addressSpaceSuffices() ? childSays(1, "the address space suffices")
+        return process::addressSpaceSuffices() ? childSays(1, "the address space suffices")
                                            : childSays(0, "the address space does not suffice");
     });
     CHILD_COMPARE(result, suffices ? 1 : 0);
@@ -233,8 +233,8 @@ void ProcessTest::threadLimit_data()
     QTest::addColumn<int>("room"); // threads the limit leaves room for; -1: no limit
     QTest::addColumn<bool>("canStart");
     QTest::newRow("no limit") << -1 << true;
-    QTest::newRow("just enough") << vcl::threadsNeeded << true;
-    QTest::newRow("one too few") << vcl::threadsNeeded - 1 << false;
+    QTest::newRow("just enough") << process::threadsNeeded << true;
+    QTest::newRow("one too few") << process::threadsNeeded - 1 << false;
     QTest::newRow("none") << 0 << false;
 }
 
@@ -254,7 +254,7 @@ void ProcessTest::threadLimit()
             if (!setLimit(RLIMIT_NPROC, rlim_t(room) + 1, rlim_t(room) + 1))
                 return childSays(childSetupFailed, "no process limit");
         }
-        const bool canStart = vcl::threadsCanStart();
+        const bool canStart = process::threadsCanStart();
         if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1)
             return childSays(3, "the trial left threads of its own running");
         return canStart ? childSays(1, "the threads can start") : childSays(0, "the threads cannot start");
@@ -289,7 +289,7 @@ void ProcessTest::sessionBus()
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         else
             ::setenv("DBUS_SESSION_BUS_ADDRESS", given.constData(), 1);
-        vcl::avoidSessionBusAutolaunch();
+        process::avoidSessionBusAutolaunch();
         const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (!address || QByteArray(address) != used)
             return childSays(1, "DBUS_SESSION_BUS_ADDRESS is not the bus expected");
@@ -302,4 +302,4 @@ void ProcessTest::sessionBus()
 
 SUPPORT_GUILESS_TEST_MAIN(ProcessTest)
 
-#include "tst_process.moc"
+#include "tst_ownprocess.moc"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace vcl {
+namespace process {
 
 // Descriptors a desktop program must be able to open besides those it has at
 // start: the windowing system's connection and wake-up channels, fonts, the
@@ -74,4 +74,4 @@ void choosePlatform(const char *platform);
 void releaseDescriptorReserve();
 void restoreDescriptorReserve();
 
-} // namespace vcl
+} // namespace process

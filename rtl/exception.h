@@ -25,4 +25,9 @@ private:
     QString m_message;
 };
 
+// The text the default exception handler shows for an error message: the
+// message with a full stop appended when its last character sorts above the
+// full stop (letters and digits do; "." and "!" do not).
+QString exceptionMessageText(const QString &message);
+
 } // namespace vcl
