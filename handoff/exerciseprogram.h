@@ -68,7 +68,8 @@ public:
     // technician; it ends with a full stop.
     static QString startFailureText(wine::StartResult::Outcome outcome, int error = 0);
     // The text for a start that did not take, as the watch saw it end; for
-    // a start through Wine, with the cause read from Wine's output.
+    // a start through Wine, with the cause read from Wine's output
+    // (Started::wineOutput; none: nothing kept).
     static QString failureText(const process::StartWatch &watch, bool throughWine, bool windows32Bit,
                                const process::KeptOutput *wineOutput);
     // The same for an end told by its outcome and its exit code or signal,
