@@ -95,16 +95,21 @@ mkdir -p "$work/boxes/1.txt"
 start "$work/boxes"
 down_enter_enter delayed
 wait_for_window "$box_title" 10 >/dev/null || fail "no error box after a failed pick"
-# A second box would come from the second Enter, which the launcher has read
-# before the first box showed; but nothing tells when a box it opened is
-# mapped by the window manager. This is the one fixed wait: the time a box
-# takes to appear on this display is far below it.
-sleep 1
 [ "$(boxes)" = 1 ] || fail "$(boxes) error boxes after one failed pick"
 shot one-error-box
 close_box
-sleep 0.5
+# The boxes come one at a time: a second one, from the second Enter, would
+# follow the first. The launcher handles its keys in the order they came, so
+# once it has opened its list for an Alt+Down sent now, it has handled the
+# second Enter too; a second box would be up by then, and would keep the
+# list from opening.
+xdotool key --clearmodifiers alt+Down
+if ! wait_for_popup "$id" setlaunch 10 >/dev/null; then
+    [ "$(boxes)" = 0 ] || fail "a second error box followed the first"
+    fail "Alt+Down did not open the list after the error box"
+fi
 [ "$(boxes)" = 0 ] || fail "a second error box followed the first"
+xdotool key Escape
 [ "$(drill_starts)" = 0 ] || fail "drill.exe started after a failed pick"
 close_window "after a failed pick"
 

@@ -223,7 +223,7 @@ rm -f "$work/records"/start.*
 cp -p "$work/drill.exe" "$work/bin/drill.exe"
 xdotool windowactivate --sync "$id" key --clearmodifiers Down
 expect_handoff "$work/ends" 320d0a "the pick after drill.exe ended at once"
-sleep 0.5
+wait_for_standins 10 || fail "drill.exe did not end after the retry"
 [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times after the retry"
 
 echo "setlaunch window: ok (window at $x0,$y0, error box ${bw}x${bh})"
