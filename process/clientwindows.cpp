@@ -5,39 +5,21 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 namespace process::x11 {
-namespace {
 
-// _NET_WM_PID, interned the first time it is needed on a connection.
-xcb_atom_t pidAtom(xcb_connection_t *c)
+std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *c, unsigned root, unsigned pidAtom)
 {
-    static xcb_connection_t *internedOn = nullptr;
-    static xcb_atom_t atom = XCB_ATOM_NONE;
-    if (internedOn != c) {
-        static constexpr char name[] = "_NET_WM_PID";
-        const Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-        atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        internedOn = c;
-    }
-    return atom;
-}
-
-} // namespace
-
-std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *c)
-{
-    const xcb_atom_t netWmPid = pidAtom(c);
     std::vector<pid_t> processes;
+    if (!pidAtom)
+        return processes;
     // Level by level from the root: the screen's windows, the clients in
     // the frames, and one level more for managers that wrap a client in a
     // window of their own inside the frame. Each level's questions go out
     // together. A window that is gone by the time it is asked about answers
     // with an error, which is taken here and not reported.
-    std::vector<xcb_window_t> level{xcb_setup_roots_iterator(xcb_get_setup(c)).data->root};
+    std::vector<xcb_window_t> level{xcb_window_t(root)};
     for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
         std::vector<xcb_query_tree_cookie_t> trees;
         trees.reserve(level.size());
@@ -59,7 +41,7 @@ std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *c)
         pids.reserve(children.size());
         for (const xcb_window_t window : children) {
             attributes.push_back(xcb_get_window_attributes(c, window));
-            pids.push_back(xcb_get_property(c, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1));
+            pids.push_back(xcb_get_property(c, 0, window, xcb_atom_t(pidAtom), XCB_ATOM_CARDINAL, 0, 1));
         }
         level.clear();
         for (std::size_t i = 0; i < children.size(); ++i) {

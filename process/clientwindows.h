@@ -8,10 +8,11 @@ struct xcb_connection_t;
 
 namespace process::x11 {
 
-// The process ids (_NET_WM_PID) of the windows a user sees now on the X
-// display of the connection: every window of the screen, down to the clients
-// a window manager has put in its frames, that is viewable (mapped, and so
-// are the windows around it) and names its process.
-std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *connection);
+// The process ids (_NET_WM_PID, as pidAtom on the connection) of the
+// windows a user sees now on the screen whose root window is given: every
+// window of the screen, down to the clients a window manager has put in its
+// frames, that is viewable (mapped, and so are the windows around it) and
+// names its process. Nothing without the atom.
+std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *connection, unsigned root, unsigned pidAtom);
 
 } // namespace process::x11

@@ -29,9 +29,12 @@ public:
     // with every map the X server had made before this call.
     std::vector<pid_t> processes();
 
-    // The connection it listens on, to the display of $DISPLAY; others may
-    // ask over it too.
+    // The connection it listens on, to the display of $DISPLAY, with its
+    // screen's root window and _NET_WM_PID as interned there (0: none):
+    // others may ask over it too.
     xcb_connection_t *connection() const { return m_connection; }
+    unsigned root() const { return m_root; }
+    unsigned pidAtom() const { return m_pidAtom; }
 
 private:
     MappedWindows(xcb_connection_t *connection, unsigned root, unsigned pidAtom);

@@ -9,11 +9,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <functional>
 #include <optional>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace process {
 

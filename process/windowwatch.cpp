@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowwatch.h"
 
-#include "mappedwindows.h"
 #include "clientwindows.h"
+#include "mappedwindows.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ public:
     {
         if (!m_mapped)
             return std::nullopt;
-        return x11::viewableWindowProcesses(m_mapped->connection());
+        return x11::viewableWindowProcesses(m_mapped->connection(), m_mapped->root(), m_mapped->pidAtom());
     }
     std::vector<pid_t> processesThatMappedWindows() override
     {
@@ -124,37 +124,29 @@ std::optional<ProgramSight> WindowWatch::look() const
     if (!shown)
         return std::nullopt;
     // Whose a window is: the program's (Wine's loader keeps the pid it was
-    // started with for the program), a set-up's, a helper's, or another
-    // process's outside the session.
-    enum class Owner { Program, SetUp, Other };
-    const auto owner = [this](pid_t pid) {
+    // started with for the program), or, within its session, as its role
+    // says; none for a process outside the session.
+    const auto roleOfWindow = [this](pid_t pid) -> std::optional<ProcessRole> {
         if (pid == m_child)
-            return Owner::Program;
+            return ProcessRole::Program;
         const std::optional<ProcessStat> stat = processStat(pid);
         if (!stat || stat->session != m_child)
-            return Owner::Other;
-        switch (roleOf(stat->name)) {
-        case ProcessRole::Program:
-            return Owner::Program;
-        case ProcessRole::SetUp:
-            return Owner::SetUp;
-        case ProcessRole::Helper:
-            break;
-        }
-        return Owner::Other;
+            return std::nullopt;
+        return roleOf(stat->name);
     };
     ProgramSight sight;
     for (const pid_t pid : *shown) {
-        const Owner whose = owner(pid);
-        sight.windowShown = sight.windowShown || whose == Owner::Program;
-        sight.settingUp = sight.settingUp || whose == Owner::SetUp;
+        const std::optional<ProcessRole> role = roleOfWindow(pid);
+        sight.windowShown = sight.windowShown || role == ProcessRole::Program;
+        sight.settingUp = sight.settingUp || role == ProcessRole::SetUp;
     }
     // A window of the program shown for a moment and gone again between two
     // looks was shown all the same.
     if (!sight.windowShown) {
         const std::vector<pid_t> mapped = m_windows->processesThatMappedWindows();
-        sight.windowShown = std::any_of(mapped.begin(), mapped.end(),
-                                        [&owner](pid_t pid) { return owner(pid) == Owner::Program; });
+        sight.windowShown = std::any_of(mapped.begin(), mapped.end(), [&roleOfWindow](pid_t pid) {
+            return roleOfWindow(pid) == ProcessRole::Program;
+        });
     }
     if (!sight.windowShown && !sight.settingUp)
         sight.settingUp = setUpRuns();

@@ -24,10 +24,10 @@ QString text(const QByteArray &bytes)
     return QFile::decodeName(bytes.trimmed());
 }
 
-// Whether the line is one of Wine's notes on setting up or updating its
-// folder, which says nothing about the program: the folder made, brought up
+// Whether the line is one of Wine's notes on setting up or updating the
+// prefix, which says nothing about the program: the prefix made, brought up
 // to date, and the 32-bit helper that a Wine without its 32-bit part lacks
-// while it sets the folder up.
+// while it sets the prefix up.
 bool isSetUpNote(const QByteArray &line)
 {
     return line.startsWith("wine: created the configuration directory")

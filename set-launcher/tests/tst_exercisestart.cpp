@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QTest>
 
@@ -148,6 +150,7 @@ private Q_SLOTS:
     void noInputWhileWatching();
     void quitWhileWatching();
     void readyPrefixWatchedForWatchTime();
+    void wineOutputReachesStandardError();
     void longTextWrapsInsideBox_data();
     void longTextWrapsInsideBox();
 
@@ -501,6 +504,39 @@ void ExerciseStartTest::readyPrefixWatchedForWatchTime()
     QCOMPARE(pickNext(), QStringList{});
     QCOMPARE(ends, 1);
     QCOMPARE(startRecords().size(), 1);
+}
+
+// What Wine says during a start is kept to tell why it failed, and still
+// reaches the launcher's own standard error once the watch has decided, as
+// when Wine wrote there itself.
+void ExerciseStartTest::wineOutputReachesStandardError()
+{
+    QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), windowsProgram(false), readable));
+    const QDir installation(QDir(root->path()).filePath(u"wine-lib"_s));
+    QVERIFY(installation.mkpath(u"."_s));
+    QVERIFY(writeFile(installation.filePath(u"wine64"_s), "#!/bin/sh\necho 'wine: said during the start' >&2\nexit 3\n",
+                      runnable));
+    QTemporaryFile said;
+    QVERIFY(said.open());
+    const int saved = ::dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    QStringList boxes;
+    {
+        const auto restore = qScopeGuard([saved] {
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+        });
+        QVERIFY(::dup2(said.handle(), STDERR_FILENO) == STDERR_FILENO);
+        int ends = 0;
+        form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::chrono::milliseconds(2000),
+                                                              QFile::encodeName(installation.path())));
+        boxes = pickNext();
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.constFirst().contains(u"wine: said during the start"_s), qPrintable(boxes.constFirst()));
+    QVERIFY(said.seek(0));
+    const QByteArray written = said.readAll();
+    QVERIFY2(written.contains("wine: said during the start\n"), written.constData());
 }
 
 void ExerciseStartTest::longTextWrapsInsideBox_data()
