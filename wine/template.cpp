@@ -309,6 +309,29 @@ void relinkFrom(const fs::path &from, const fs::path &to, const Renaming &renami
     }
 }
 
+// A Wine prefix copied from another account names that account's server
+// folder in its file "wineserver" (Wine's folder for it in the temporary
+// files' folder), which Wine cannot enter: the note is removed, and Wine
+// makes this user's own.
+void forgetOthersServer(const QByteArray &prefix)
+{
+    const QByteArray note = pathIn(prefix, "wineserver");
+    struct stat status;
+    if (::lstat(note.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    const QByteArray name = readSmallFile(note, 256).trimmed();
+    if (name.isEmpty() || name.contains('/'))
+        return;
+    const QByteArray temporary = qgetenv("TMPDIR");
+    for (const QByteArray &folder : {temporary, QByteArray("/tmp")}) {
+        if (!folder.isEmpty() && ::lstat(pathIn(folder, name).constData(), &status) == 0
+            && status.st_uid != ::geteuid()) {
+            ::unlink(note.constData());
+            return;
+        }
+    }
+}
+
 // The template folder itself, to tell one made afresh during a copy.
 struct FolderIdentity
 {
@@ -349,6 +372,7 @@ TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray
         // A link to nothing: Wine refuses it, and it stays as it is.
         if (S_ISLNK(status.st_mode) && ::stat(prefix.constData(), &status) != 0)
             return TemplateUse::NotUsed;
+        forgetOthersServer(prefix);
         const TemplateNotes notes = readNotes(templateFolder);
         if (!notes.usable)
             return TemplateUse::NotUsed;

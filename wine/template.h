@@ -32,7 +32,9 @@ enum class TemplateUse {
 // the account that made it. What earlier starts left half made beside it is
 // removed first (removeUnfinished). A start that made the prefix meanwhile
 // keeps its own; a link to nothing is left as it is (NotUsed), as Wine
-// refuses it. A template whose Wine files are not all there (a link to
+// refuses it. A prefix that is there, copied from another account, is rid
+// of its note of that account's server's folder, which Wine cannot enter.
+// A template whose Wine files are not all there (a link to
 // one of Wine's files that does not resolve, or no kernel32.dll or
 // ntdll.dll) is never copied nor linked from (Refused); one made afresh
 // during the copy is copied once more. Where the prefix's folder has no

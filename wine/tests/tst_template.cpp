@@ -71,6 +71,8 @@ private Q_SLOTS:
     void leftoversRemoved();
     void noRoom_data();
     void noRoom();
+    void othersServerForgotten_data();
+    void othersServerForgotten();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -417,6 +419,33 @@ void WineTemplateTest::noRoom()
     QCOMPARE(made, 0);
     QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{u".wine"_s});
+}
+
+void WineTemplateTest::othersServerForgotten_data()
+{
+    QTest::addColumn<bool>("others");
+    QTest::newRow("the learner's own server") << false;
+    QTest::newRow("another account's server") << true;
+}
+
+// A Wine folder copied from another account, and given to the learner
+// (chown -R): its note of the other account's server's folder, which Wine
+// cannot enter, is removed; the learner's own note stays.
+void WineTemplateTest::othersServerForgotten()
+{
+    QFETCH(bool, others);
+    if (others && ::geteuid() != 0)
+        QSKIP("a folder of another account's is made by root");
+    qputenv("TMPDIR", bytes(u"tmp"_s));
+    const auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
+    QVERIFY(QDir().mkpath(path(u"tmp/wine-AbCdEf"_s)));
+    if (others)
+        QCOMPARE(::chown(bytes(u"tmp/wine-AbCdEf"_s).constData(), 65534, 65534), 0);
+    const QString prefix = path(u"home/.wine"_s);
+    writeFile(prefix + u"/.update-timestamp"_s, "1676758571\r\n");
+    writeFile(prefix + u"/wineserver"_s, "wine-AbCdEf");
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
+    QCOMPARE(QFileInfo::exists(prefix + u"/wineserver"_s), !others);
 }
 
 SUPPORT_GUILESS_TEST_MAIN(WineTemplateTest)
