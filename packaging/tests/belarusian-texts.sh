@@ -46,7 +46,7 @@ mended=(
     "DISPLAY не зададзены"           # зменная DISPLAY не зададзена
     "чакае, да адной"                # чакае да адной хвіліны
     "як карыстальніку, у якога"      # калі XAUTHORITY не называе…
-    "са спіса"                       # са спісу
+    "са спіса "                      # са спісу (not «са спісам»)
 )
 
 # The folders whose sources hold the programs' messages; handoff/ holds the
