@@ -73,8 +73,8 @@ void MappedWindows::setListener(Listener listener)
     while (!m_untold.empty() && m_listener) {
         const pid_t pid = m_untold.front();
         m_untold.erase(m_untold.begin());
-        const Listener listener = m_listener;
-        listener(pid);
+        const Listener tell = m_listener;
+        tell(pid);
     }
 }
 
@@ -135,8 +135,8 @@ void MappedWindows::noteProcess(unsigned window)
     const auto pid = pid_t(*static_cast<const uint32_t *>(xcb_get_property_value(property.get())));
     if (m_listener) {
         // A copy: the listener may be replaced while it is told.
-        const Listener listener = m_listener;
-        listener(pid);
+        const Listener tell = m_listener;
+        tell(pid);
     } else {
         m_untold.push_back(pid);
     }
