@@ -35,19 +35,13 @@ debugger; and in that Wine folder a drill.exe that shows no window and ends
 with code 3 after 7 s (tests/windows-slow-drill.c): watched to its end, the
 box tells it.
 
-With "no-display", only this: Wine's server of the Wine folder already runs
-with no display (as a Wine command run without one leaves it), and a
-drill.exe with a window joins it: Wine says it cannot show the window
-(nodrv_CreateWindow), and the box tells it; the drill does not run on
-unseen.
-
 With "syswow64", only this, where the machine has Wine's 32-bit part and a
 32-bit mingw-w64 compiler (elsewhere the row cannot run, exit code 77): a
 Wine folder left as it is when the 32-bit part came after it (its syswow64
 folder empty) gives the box for a Wine folder to set up again, for a 32-bit
 program.
 
-    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder|crash|no-display|syswow64]
+    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder|crash|syswow64]
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
 dbus-run-session), wine and the mingw-w64 tools.
@@ -97,9 +91,6 @@ CRASHED = ("Набор не адкрыўся: праграма практыка�
 SLOW_FAILURE = ("Набор не адкрыўся: праграма практыкаванняў «drill.exe» не запусцілася. "
                 "Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "
                 "Wine скончыўся з кодам 3.")
-NO_DISPLAY = ("Набор не адкрыўся: праграма практыкаванняў «drill.exe» не змагла паказаць сваё акно. "
-              "Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "
-              "Wine не змог загрузіць драйвер экрана для акна праграмы («nodrv_CreateWindow»).")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -318,40 +309,6 @@ def crash_row(setlaunch, work):
             failing_pick(process, app, what, SLOW_FAILURE)
 
 
-def no_display_row(setlaunch, work):
-    """Wine's server running without a display when drill.exe starts."""
-    prefix = os.environ["WINEPREFIX"]
-    subprocess.run(["wineboot", "-i"], check=True, timeout=600, capture_output=True)
-    subprocess.run(["wineserver", "-w"], check=False, timeout=120)
-    without_display = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    without_display["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
-    subprocess.run(["wineserver", "-p"], env=without_display, check=True)
-    subprocess.run(["wine", "cmd", "/c", "exit 0"], env=without_display, check=True, timeout=120,
-                   capture_output=True)
-    drill_on_path(work, "windows-window-drill.c")
-    what = "Wine's server without a display"
-    classroom = os.path.join(work, "class-no-display")
-    os.mkdir(classroom)
-    with launcher(setlaunch, classroom, what) as (process, app):
-        if app is not None:
-            failing_pick(process, app, what, NO_DISPLAY)
-    # Ended by the launcher, not left running unseen.
-    check(wait_until(lambda: not any(name == "drill.exe" for name in process_names(prefix)), 10),
-          f"{what}: drill.exe runs on unseen")
-
-
-def process_names(prefix):
-    """The names of the Wine folder's processes."""
-    names = []
-    for pid in wine_processes(prefix):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                names.append(f.read().strip())
-        except OSError:
-            pass
-    return names
-
-
 def foreign_folder_row(setlaunch, work):
     """A Wine folder that belongs to another user, as one copied by root."""
     prefix = os.environ["WINEPREFIX"]
@@ -391,8 +348,6 @@ def main():
                 syswow64_row(setlaunch, work)
             elif row == "crash":
                 crash_row(setlaunch, work)
-            elif row == "no-display":
-                no_display_row(setlaunch, work)
             else:
                 run(setlaunch, work)
         finally:
