@@ -14,7 +14,13 @@
 #   - a brand-new learner on a PC with the ready Wine folder (made here
 #     first with packaging/make-wine-template, as the package makes it):
 #     no Wine folder, picked at once and 3 s after the window showed; the
-#     disk the learner's Wine folder then takes.
+#     disk the learner's Wine folder then takes;
+#   - the morning after a Wine upgrade (simulated: the learner's Wine folder
+#     stamped for an older wine.inf, a link to an older Wine's file),
+#     picked at once and 3 s after the window showed;
+#   - where this kernel runs 32-bit programs and Wine's 32-bit part and the
+#     32-bit mingw-w64 compiler are installed, a 32-bit drill.exe for a
+#     brand-new learner, picked at once (elsewhere said not measured).
 # The cases above the new learner's have no ready Wine folder. Prints each
 # start, then the median and range of each case and its ratio to the case
 # "at once, server running" of the same run. A benchmark, not a test: it
@@ -121,6 +127,30 @@ if "$root/packaging/make-wine-template" "$work/template" 2>"$work/template.log";
             du -s --block-size=1K "$WINEPREFIX" | cut -f1 >>"$work/folder-sizes"
         done
     done
+    # The morning after a Wine upgrade.
+    for open in 0 3; do
+        for _ in $(seq "$runs"); do
+            stop_wine
+            echo 1600000000 >"$WINEPREFIX/.update-timestamp"
+            ln -sfn /usr/lib/wine/older-wine/notepad.exe "$WINEPREFIX/drive_c/windows/system32/notepad.exe"
+            start_once "upgrade morning, open $open s" "$open"
+        done
+    done
+    # A 32-bit drill.exe, the school's usual one, where it can run here.
+    "$root/tools/tiny-i386-program.sh" "$work/tiny-i386"
+    if "$work/tiny-i386" 2>/dev/null && [ -x /usr/lib/wine/wine ] && command -v i686-w64-mingw32-gcc >/dev/null \
+        && i686-w64-mingw32-gcc -O2 -s -mwindows -o "$work/bin/drill32.exe" "$root/tests/windows-window-drill.c"; then
+        mv "$work/bin/drill.exe" "$work/bin/drill64.exe"
+        mv "$work/bin/drill32.exe" "$work/bin/drill.exe"
+        for _ in $(seq "$runs"); do
+            stop_wine
+            rm -rf "$WINEPREFIX"
+            start_once "32-bit, new learner, at once"
+        done
+        mv "$work/bin/drill64.exe" "$work/bin/drill.exe"
+    else
+        echo "wine-start: the 32-bit drill is not measured: this kernel runs no 32-bit programs, or Wine's 32-bit part or i686-w64-mingw32-gcc is missing" >&2
+    fi
     stop_wine
     sort -n "$work/folder-sizes" | awk '{ v[NR] = $1 } END {
         if (NR) printf "== the new learner'"'"'s Wine folder: %.1f MB [%.1f-%.1f], %d runs\n", v[int((NR + 1) / 2)] / 1024, v[1] / 1024, v[NR] / 1024, NR }'

@@ -51,6 +51,18 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
         // Wine sets up a prefix that has no registry yet before it starts
         // the program.
         sight.settingUpAtStart = result.throughWine && wine::prefixNeedsSetUp(wine::userPrefix());
+        // Wine may take long to show the program's window (a slow PC, the
+        // morning after an upgrade), and the program may fail after the
+        // watch time: it is watched until its window shows or it ends. Wine
+        // telling of a crash, or that the window cannot show, ends the watch
+        // at once: the program would never show it.
+        sight.untilWindow = result.throughWine;
+        if (const std::shared_ptr<process::KeptOutput> output = result.wineOutput) {
+            sight.failing = [output] {
+                const wine::Diagnosis::Cause cause = wine::diagnose(output->read(64 * 1024)).cause;
+                return cause == wine::Diagnosis::Crashed || cause == wine::Diagnosis::NoDisplay;
+            };
+        }
         started.watch = std::make_unique<process::StartWatch>(result.pid, m_watchTime, std::move(sight));
         // What Wine said during the start still reaches this program's own
         // diagnostic output, as when it wrote there itself.
@@ -199,7 +211,20 @@ QString ExerciseProgram::failureText(process::StartWatch::Outcome outcome, int c
                                      const wine::Diagnosis &diagnosis, bool program32Bit)
 {
     const bool killed = outcome == process::StartWatch::Outcome::Killed;
-    const bool unknown = outcome == process::StartWatch::Outcome::EndedUnknown;
+    const bool unknown = outcome == process::StartWatch::Outcome::EndedUnknown
+        || outcome == process::StartWatch::Outcome::Failed;
+    if (throughWine && diagnosis.cause == wine::Diagnosis::Crashed) {
+        // Wine's own line speaks of a debugger, which may never start: the
+        // exception's code alone is for the technician.
+        return u"Набор не адкрыўся: праграма практыкаванняў «drill.exe» спынілася з памылкай адразу пасля запуску. "_s
+            + tryAgain()
+            + (diagnosis.name.isEmpty() ? u"код памылкі Windows невядомы."_s
+                                        : u"код памылкі Windows %1."_s.arg(diagnosis.name));
+    }
+    if (throughWine && diagnosis.cause == wine::Diagnosis::NoDisplay) {
+        return u"Набор не адкрыўся: праграма практыкаванняў «drill.exe» не змагла паказаць сваё акно. "_s + tryAgain()
+            + u"Wine не змог загрузіць драйвер экрана для акна праграмы («nodrv_CreateWindow»)."_s;
+    }
     if (!throughWine) {
         const QString end = unknown ? u"праграма скончылася з невядомым кодам."_s
                                     : (killed ? u"праграму спыніў сігнал %1."_s : u"праграма скончылася з кодам %1."_s)
@@ -235,6 +260,8 @@ QString ExerciseProgram::failureText(process::StartWatch::Outcome outcome, int c
         return notStarted + tellAdult()
             + u"папка Wine «%1» належыць іншаму карыстальніку (%2); уладальнікам папкі трэба зрабіць "
               "карыстальніка «%3»."_s.arg(diagnosis.name, how, userName());
+    case wine::Diagnosis::Crashed:
+    case wine::Diagnosis::NoDisplay:
     case wine::Diagnosis::Unknown:
         break;
     }

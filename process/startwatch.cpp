@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <csignal>
 #include <sys/wait.h>
 
 namespace process {
@@ -28,6 +29,9 @@ struct StartWatch::WindowRule
     std::chrono::milliseconds setupLimit{0};
     // A set-up is to come (told at the start) or runs now.
     bool settingUp = false;
+    // Watched until a window shows (Sight::untilWindow).
+    bool untilWindow = false;
+    std::function<bool()> failing;
     // Whether the set-up was seen running: it runs from a moment after the
     // start.
     bool setupSeen = false;
@@ -43,6 +47,7 @@ StartWatch::StartWatch(pid_t child, std::chrono::milliseconds watchTime, QObject
 
 StartWatch::StartWatch(pid_t child, std::chrono::milliseconds watchTime, Sight sight, QObject *parent)
     : QObject(parent)
+    , m_child(child)
     , m_reaper(new ChildReaper(child, this))
 {
     m_reaper->onEnded = [this](std::optional<int> status) { childEnded(status); };
@@ -130,6 +135,8 @@ void StartWatch::watchWindows(std::chrono::milliseconds watchTime, const Sight &
     rule.watchTime = watchTime;
     rule.setupLimit = std::max(sight.setupLimit, watchTime);
     rule.settingUp = sight.settingUpAtStart;
+    rule.untilWindow = sight.untilWindow;
+    rule.failing = sight.failing;
     rule.deadline = watchTime;
     // The windows are looked at ten times a second: a window the program
     // shows is noticed within 0.1 s, which a learner takes as at once, and
@@ -152,6 +159,14 @@ void StartWatch::lookAtWindows()
         decide(Outcome::Taken);
         return;
     }
+    if (rule.failing && rule.failing()) {
+        // The program is not collected yet (its end would have decided), so
+        // its id, and its group's, are still its own.
+        if (::kill(-m_child, SIGKILL) != 0)
+            ::kill(m_child, SIGKILL);
+        decide(Outcome::Failed);
+        return;
+    }
     const bool settingUpNow = sight && sight->settingUp;
     rule.setupSeen = rule.setupSeen || settingUpNow;
     // Whether a set-up runs: when one was told to come at the start, until
@@ -161,7 +176,7 @@ void StartWatch::lookAtWindows()
     if (rule.settingUp && !settingUp)
         rule.deadline = std::max(rule.deadline, elapsed + rule.watchTime);
     rule.settingUp = settingUp;
-    if (elapsed < (settingUp ? rule.setupLimit : rule.deadline))
+    if (elapsed < (settingUp || rule.untilWindow ? rule.setupLimit : rule.deadline))
         return;
     decide(Outcome::Taken);
 }

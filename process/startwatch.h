@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -70,6 +71,7 @@ public:
         Exited, // ended within the watch time; exitCode() tells how
         Killed, // killed within the watch time by signalNumber()
         EndedUnknown, // ended within the watch time, collected elsewhere: how is not known
+        Failed, // told that it failed (Sight::failing) before its window showed, and ended then
     };
 
     // What the watch looks at besides the program's end.
@@ -85,6 +87,16 @@ public:
         // How long a set-up is waited for, from the start: Wine setting up
         // a prefix took 7-8.5 s on a slow PC, and takes longer on an old one.
         std::chrono::milliseconds setupLimit{60000};
+        // The program is watched until its window shows or it ends, up to
+        // the set-up limit, not for the watch time alone: a Windows program
+        // through Wine may take that long to show its window, and fail
+        // after it.
+        bool untilWindow = false;
+        // Whether the program has told, before its window showed, that it
+        // failed after all (Wine saying it crashed, or that it cannot show a
+        // window); asked at each look. It is then ended, with its process
+        // group (Wine's debugger, started for a crash, included).
+        std::function<bool()> failing;
     };
 
     // child: a child of this process, started and not yet waited for; the
@@ -119,6 +131,7 @@ private:
     void watchWindows(std::chrono::milliseconds watchTime, const Sight &sight);
     void lookAtWindows();
 
+    pid_t m_child;
     Outcome m_outcome = Outcome::Watching;
     int m_code = 0;
     ChildReaper *m_reaper = nullptr; // a child object, or the application's once this is gone

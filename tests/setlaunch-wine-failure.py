@@ -26,13 +26,22 @@ With "foreign-folder", only this: a Wine folder that belongs to another
 user (root makes one; for anyone else the row cannot run, exit code 77):
 the box names the folder and whose it must be.
 
+With "crash", only this, with the debugger a Wine folder has: a drill.exe
+that crashes at start (tests/windows-crash-drill.c), first in a learner's
+Wine folder made from the PC's ready one (packaging/make-wine-template), then
+in one that Wine made itself; the box says in plain words that the program
+stopped with an error, with the exception's code and nothing of Wine's
+debugger; and in that Wine folder a drill.exe that shows no window and ends
+with code 3 after 7 s (tests/windows-slow-drill.c): watched to its end, the
+box tells it.
+
 With "syswow64", only this, where the machine has Wine's 32-bit part and a
 32-bit mingw-w64 compiler (elsewhere the row cannot run, exit code 77): a
 Wine folder left as it is when the 32-bit part came after it (its syswow64
 folder empty) gives the box for a Wine folder to set up again, for a 32-bit
 program.
 
-    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder|syswow64]
+    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder|crash|syswow64]
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
 dbus-run-session), wine and the mingw-w64 tools.
@@ -72,6 +81,16 @@ def damaged_folder(prefix):
 def foreign_folder(prefix, user):
     return (NOT_STARTED + f"папка Wine «{prefix}» належыць іншаму карыстальніку (код 1); уладальнікам папкі трэба "
             f"зрабіць карыстальніка «{user}».")
+
+
+# A crash at start: a write to nowhere (code c0000005).
+CRASHED = ("Набор не адкрыўся: праграма практыкаванняў «drill.exe» спынілася з памылкай адразу пасля запуску. "
+           "Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "
+           "код памылкі Windows c0000005.")
+
+SLOW_FAILURE = ("Набор не адкрыўся: праграма практыкаванняў «drill.exe» не запусцілася. "
+                "Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "
+                "Wine скончыўся з кодам 3.")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -235,6 +254,61 @@ def syswow64_row(setlaunch, work):
                       no_32_bit_files(os.environ["WINEPREFIX"]))
 
 
+def drill_on_path(work, source):
+    """The Windows program built from the test's source as drill.exe on PATH,
+    without its run bit."""
+    bin_folder = os.path.join(work, "bin")
+    os.makedirs(bin_folder, exist_ok=True)
+    if bin_folder not in os.environ["PATH"].split(os.pathsep):
+        os.environ["PATH"] = bin_folder + os.pathsep + os.environ["PATH"]
+    drill = os.path.join(bin_folder, "drill.exe")
+    if os.path.lexists(drill):
+        os.remove(drill)
+    subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-mwindows", "-o", drill, os.path.join(HERE, source)],
+                   check=True)
+    os.chmod(drill, 0o644)
+
+
+def crash_row(setlaunch, work):
+    """A drill.exe that crashes at start, in both kinds of Wine folder; then
+    one that fails after 7 s."""
+    prefix = os.environ["WINEPREFIX"]
+    template = os.path.join(work, "template")
+    # Made as the package makes it: as root, Wine runs as "nobody", who
+    # must reach the folder.
+    os.chmod(work, 0o755)
+    subprocess.run([os.path.join(HERE, "..", "packaging", "make-wine-template"), template], check=True,
+                   timeout=600, capture_output=True)
+    drill_on_path(work, "windows-crash-drill.c")
+    for what, ready in (("a crash in a learner's Wine folder", template),
+                        ("a crash in a Wine folder Wine made", None)):
+        end_wine(prefix)
+        shutil.rmtree(prefix, ignore_errors=True)
+        if ready:
+            os.environ["PUNCTUATION_WINE_TEMPLATE"] = ready
+        else:
+            # No ready folder: Wine makes the folder itself, as the
+            # technician's own, with Wine's debugger.
+            os.environ["PUNCTUATION_WINE_TEMPLATE"] = os.path.join(work, "none")
+            os.makedirs(os.environ["PUNCTUATION_WINE_TEMPLATE"], exist_ok=True)
+            subprocess.run(["wineboot", "-i"], check=True, timeout=600, capture_output=True)
+            subprocess.run(["wineserver", "-w"], check=False, timeout=120)
+        classroom = os.path.join(work, "class-" + what.replace(" ", "-").replace("'", ""))
+        os.mkdir(classroom)
+        with launcher(setlaunch, classroom, what) as (process, app):
+            if app is not None:
+                failing_pick(process, app, what, CRASHED)
+        check(ready is None or os.path.isfile(os.path.join(prefix, "system.reg")),
+              f"{what}: the Wine folder was not made from the ready one")
+    drill_on_path(work, "windows-slow-drill.c")
+    what = "a failure after 7 s"
+    classroom = os.path.join(work, "class-slow")
+    os.mkdir(classroom)
+    with launcher(setlaunch, classroom, what) as (process, app):
+        if app is not None:
+            failing_pick(process, app, what, SLOW_FAILURE)
+
+
 def foreign_folder_row(setlaunch, work):
     """A Wine folder that belongs to another user, as one copied by root."""
     prefix = os.environ["WINEPREFIX"]
@@ -272,6 +346,8 @@ def main():
                 foreign_folder_row(setlaunch, work)
             elif row == "syswow64":
                 syswow64_row(setlaunch, work)
+            elif row == "crash":
+                crash_row(setlaunch, work)
             else:
                 run(setlaunch, work)
         finally:

@@ -14,8 +14,9 @@
 #   - a drill.exe that crashes at start starts no debugger of Wine's, and the
 #     launcher tells it in its box;
 #   - after Wine was upgraded (the folder made for an older Wine), the next
-#     pick brings the folder up to date, with no window of Wine's, and what
-#     the learner saved in it stays;
+#     pick, at once or after reading the list while the readying brings the
+#     folder up to date, shows drill's window, with no window of Wine's;
+#     the folder is up to date and what the learner saved in it stays;
 #   - nothing is left beside it, and once the launcher has ended and Wine's
 #     linger (30 s) is over, no process of the learner's runs, D-Bus's
 #     included.
@@ -87,6 +88,13 @@ as_learner() {
     runuser -u "$learner" -- env -i PATH="$work/bin:/usr/local/bin:/usr/bin:/bin" HOME="$home" USER="$learner" \
         LOGNAME="$learner" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 \
         PUNCTUATION_WINE_TEMPLATE="$work/template" ${bus_address:+DBUS_SESSION_BUS_ADDRESS="$bus_address"} "$@"
+}
+# A Wine command the test runs as the learner follows the programs' rule for
+# the session bus: where the session has none, an address that starts none
+# either, so that D-Bus starts no bus of its own that outlives Wine.
+wine_as_learner() {
+    local bus_address=${bus_address:-disabled:}
+    as_learner "$@"
 }
 bus_address=
 if [ "$bus" = bus ]; then
@@ -194,40 +202,63 @@ nothing_left() {
 # an upgrade: the Wine folder made for the older Wine (its stamp older, a
 # link to one of the older Wine's files), with what the learner's programs
 # saved in it: a value in the learner's registry and a file of their own.
-left=$(as_learner /usr/lib/wine/wineserver -k 2>&1; nothing_left) || fail "Wine did not end: $left"
-as_learner /usr/lib/wine/wine64 reg add 'HKCU\Software\Punctuation' /v Saved /d kept /f >/dev/null 2>&1 \
+# The learner picks at once, or after reading the list while the readying
+# brings the folder up to date without a display: picked once the readying
+# has written the folder's new stamp, the moment its server without a
+# display still runs.
+left=$(wine_as_learner /usr/lib/wine/wineserver -k 2>&1; nothing_left) || fail "Wine did not end: $left"
+wine_as_learner /usr/lib/wine/wine64 reg add 'HKCU\Software\Punctuation' /v Saved /d kept /f >/dev/null 2>&1 \
     || fail "could not save a value in the learner's registry"
-as_learner /usr/lib/wine/wineserver -w
+wine_as_learner /usr/lib/wine/wineserver -w
 documents=$prefix/drive_c/users/$learner/Documents
 as_learner sh -c "mkdir -p '$documents' && echo kept >'$documents/saved.txt'" || fail "could not save a file"
-echo 1600000000 >"$prefix/.update-timestamp"
 moved=$prefix/drive_c/windows/system32/notepad.exe
 [ -L "$moved" ] || fail "no link $moved in the learner's Wine folder"
 wine_file=$(readlink "$moved")
-ln -sfn /usr/lib/wine/older-wine/notepad.exe "$moved"
 x86_64-w64-mingw32-gcc -O2 -s -mwindows -o "$work/bin/drill.exe" "$here/windows-window-drill.c" \
     || fail "could not build the Windows program"
 chmod 644 "$work/bin/drill.exe"
-rm -f "$work/class/drill.log"
-pick_at_once
-wait_for_window drill 120 >/dev/null || fail "after the upgrade, drill's window did not appear within two minutes"
-wait_for_exit "$pid" 30 || fail "after the upgrade, the launcher did not end after drill's window showed"
-pid=
-for _ in $(seq 100); do
-    [ -s "$work/class/drill.log" ] && break
-    sleep 0.1
+installed_stamp=$(stat -c %Y /usr/share/wine/wine.inf)
+for when in "at once" "after reading"; do
+    left=$(wine_as_learner /usr/lib/wine/wineserver -k 2>&1; nothing_left) || fail "$when: Wine did not end: $left"
+    echo 1600000000 >"$prefix/.update-timestamp"
+    ln -sfn /usr/lib/wine/older-wine/notepad.exe "$moved"
+    rm -f "$work/class/drill.log"
+    if [ "$when" = "at once" ]; then
+        pick_at_once
+    else
+        (cd "$work/class" && as_learner "$setlaunch") &
+        pid=$!
+        id=$(wait_for_window "Беларуская мова") || fail "$when: the launcher window did not appear"
+        for _ in $(seq 1200); do
+            [ "$(tr -d '\r\n' <"$prefix/.update-timestamp" 2>/dev/null)" = "$installed_stamp" ] && break
+            sleep 0.1
+        done
+        activate "$id" || fail "$when: the launcher window did not get the keyboard"
+        xdotool key --clearmodifiers Down
+    fi
+    wait_for_window drill 120 >/dev/null \
+        || fail "after the upgrade, picked $when, drill's window did not appear within two minutes"
+    wait_for_exit "$pid" 30 || fail "after the upgrade, picked $when, the launcher did not end after drill's window showed"
+    pid=
+    for _ in $(seq 100); do
+        [ -s "$work/class/drill.log" ] && break
+        sleep 0.1
+    done
+    [ "$(od -An -tx1 "$work/class/drill.log" 2>/dev/null | tr -d ' \n')" = 310d0a ] \
+        || fail "after the upgrade, picked $when, drill did not read its set"
+    [ "$(readlink "$moved")" = "$wine_file" ] \
+        || fail "after the upgrade, picked $when, $moved links to $(readlink "$moved"), not $wine_file"
+    [ "$(tr -d '\r\n' <"$prefix/.update-timestamp")" = "$installed_stamp" ] \
+        || fail "picked $when, the Wine folder was not brought up to date: its stamp is $(cat "$prefix/.update-timestamp")"
+    grep -q '"Saved"="kept"' "$prefix/user.reg" || fail "after the upgrade, picked $when, the value the learner saved is lost"
+    [ "$(cat "$documents/saved.txt" 2>/dev/null)" = kept ] \
+        || fail "after the upgrade, picked $when, the file the learner saved is lost"
+    found=$(find "$prefix" ! -user "$learner")
+    [ -z "$found" ] || fail "after the upgrade, picked $when, not the learner's: $(head -n 3 <<<"$found")"
+    # Drill ends a second after its window showed; then Wine lingers 30 s.
+    left=$(nothing_left) || fail "after the upgrade, picked $when, left running after the linger: $left"
 done
-[ "$(od -An -tx1 "$work/class/drill.log" 2>/dev/null | tr -d ' \n')" = 310d0a ] || fail "after the upgrade, drill did not read its set"
-[ "$(readlink "$moved")" = "$wine_file" ] || fail "after the upgrade, $moved links to $(readlink "$moved"), not $wine_file"
-[ "$(tr -d '\r\n' <"$prefix/.update-timestamp")" = "$(stat -c %Y /usr/share/wine/wine.inf)" ] \
-    || fail "the Wine folder was not brought up to date: its stamp is $(cat "$prefix/.update-timestamp")"
-grep -q '"Saved"="kept"' "$prefix/user.reg" || fail "after the upgrade, the value the learner saved is lost"
-[ "$(cat "$documents/saved.txt" 2>/dev/null)" = kept ] || fail "after the upgrade, the file the learner saved is lost"
-found=$(find "$prefix" ! -user "$learner")
-[ -z "$found" ] || fail "after the upgrade, not the learner's: $(head -n 3 <<<"$found")"
-
-# Drill ends a second after its window showed; then Wine lingers 30 s.
-left=$(nothing_left) || fail "left running after the linger: $left"
 
 kill "$watcher" 2>/dev/null
 wait "$watcher" 2>/dev/null

@@ -35,6 +35,39 @@ bool isSetUpNote(const QByteArray &line)
         || line.startsWith(R"(wine: failed to open L"C:\\windows\\syswow64\\rundll32.exe")");
 }
 
+// Wine's line for an exception that nothing in the program handled: "wine:
+// Unhandled page fault on write access to ... at address ... (thread ...),
+// starting debugger..." (with or without a debugger to start).
+bool isCrash(const QByteArray &line)
+{
+    return line.startsWith("wine: ") && line.contains(", starting debugger...");
+}
+
+// The exception's code in such a line, as hex digits; empty where the line
+// does not tell it.
+QByteArray exceptionCode(const QByteArray &line)
+{
+    static constexpr struct
+    {
+        const char *words;
+        const char *code;
+    } named[] = {
+        {"wine: Unhandled page fault", "c0000005"},      {"wine: Unhandled stack overflow", "c00000fd"},
+        {"wine: Unhandled division by zero", "c0000094"}, {"wine: Unhandled overflow", "c0000095"},
+        {"wine: Unhandled illegal instruction", "c000001d"}, {"wine: Unhandled privileged instruction", "c0000096"},
+        {"wine: Unhandled array bounds", "c000008c"},    {"wine: Unhandled alignment", "80000002"},
+        {"wine: Unhandled breakpoint", "80000003"},
+    };
+    for (const auto &exception : named) {
+        if (line.startsWith(exception.words))
+            return exception.code;
+    }
+    const QByteArray given = between(line, "wine: Unhandled exception 0x", " ");
+    bool hex = false;
+    given.toUInt(&hex, 16);
+    return hex ? given.toLower() : QByteArray();
+}
+
 } // namespace
 
 Diagnosis diagnose(const QByteArray &output)
@@ -56,6 +89,14 @@ Diagnosis diagnose(const QByteArray &output)
         } else if (line.startsWith("wine: '") && line.endsWith("' is not owned by you")) {
             diagnosis.cause = Diagnosis::ForeignPrefix;
             diagnosis.name = text(line.mid(7, line.size() - 7 - 21));
+        } else if (isCrash(line)) {
+            if (diagnosis.cause != Diagnosis::Crashed) {
+                diagnosis.cause = Diagnosis::Crashed;
+                diagnosis.name = QString::fromLatin1(exceptionCode(line));
+            }
+            continue;
+        } else if (line.contains("nodrv_CreateWindow") && diagnosis.cause == Diagnosis::Unknown) {
+            diagnosis.cause = Diagnosis::NoDisplay;
         }
         if (line.startsWith("wine: ") && !isSetUpNote(line))
             diagnosis.wineMessage = text(line);

@@ -68,4 +68,9 @@ bool prefixNeedsUpdate(const QByteArray &prefix, const QByteArray &wineInf)
     return !installed.isEmpty() && updateStamp(prefix) != installed;
 }
 
+bool readyingRuns(const QByteArray &prefix)
+{
+    return ::access((prefix + ".lock").constData(), F_OK) == 0;
+}
+
 } // namespace wine

@@ -45,4 +45,8 @@ bool prefixNeedsSetUp(const QByteArray &prefix);
 // installed Wine's).
 bool prefixNeedsUpdate(const QByteArray &prefix, const QByteArray &wineInf);
 
+// Whether a readying of the prefix may be setting it up or updating it:
+// the file it locks beside the prefix (readying.sh) is there.
+bool readyingRuns(const QByteArray &prefix);
+
 } // namespace wine

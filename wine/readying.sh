@@ -25,8 +25,11 @@
 # this shell and the set-up's Wine) tells a later start that it is still at
 # work; once they are gone, whatever ended them, the next start removes
 # the folder. A Wine prefix older than the installed Wine ($4) is updated
-# without a display as well; its server then ends, since the desktop it
-# started has no display.
+# without a display as well; its server is then ended, since the desktop it
+# started has no display, and waited for before the lock is released: the
+# prefix's new stamp is written while that server still runs, and a start
+# that came meanwhile (which takes the same lock: setup-without-display.sh)
+# must never join a server without a display.
 #
 # Two readyings at once (two programs open) set up or update one at a time,
 # under a lock on a file beside the Wine prefix: the second finds the folder
@@ -98,7 +101,9 @@ if stale "$4"; then
     elif [ -e "$prefix" ] && stale "$4"; then
         (exec 9>&-
          unset DISPLAY WAYLAND_DISPLAY
-         "$1" wineboot --update && "$2" -w)
+         "$1" wineboot --update
+         "$2" -k
+         "$2" -w)
     fi
     if [ -n "$locked" ]; then
         rm -f "$lock"

@@ -272,11 +272,49 @@ bool servesWine(const fs::path &from, const Renaming &renaming)
     return !error;
 }
 
+// The note in the learner's prefix of the template it last took Wine's
+// files from (generation()).
+constexpr char generationNote[] = ".ready-folder";
+
+// What the template holds of Wine's, as a learner's prefix records it: its
+// stamp, and how many files Wine's system folders hold (system32, and
+// syswow64 for Wine's 32-bit part). A template made afresh with Wine's
+// 32-bit part, or with a later Wine's files, is another; the same Wine
+// gives the same on every PC, so that a learner whose home is on a server
+// changes nothing by moving between PCs.
+QByteArray generation(const fs::path &templateFolder, const TemplateNotes &notes)
+{
+    QByteArray made = notes.stamp;
+    for (const char *folder : {"drive_c/windows/system32", "drive_c/windows/syswow64"}) {
+        std::error_code error;
+        qsizetype count = 0;
+        for (fs::directory_iterator entry(templateFolder / folder, error), end; !error && entry != end;
+             entry.increment(error))
+            ++count;
+        made += ' ' + QByteArray::number(count);
+    }
+    return made;
+}
+
+// Writes a small file in whole: written beside and moved over.
+bool replaceFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const QByteArray beside = path + ".new-" + QByteArray::number(::getpid());
+    ::unlink(beside.constData());
+    if (writeNewFile(beside.toStdString(), bytes, 0644) || ::rename(beside.constData(), path.constData()) != 0) {
+        ::unlink(beside.constData());
+        return false;
+    }
+    return true;
+}
+
 // Gives the existing prefix the template's links to Wine's files:
 // where it has none at that place, or one to elsewhere (an older Wine's
-// file). Its own files and folders stay as they are.
-void relinkFrom(const fs::path &from, const fs::path &to, const Renaming &renaming)
+// file). Its own files and folders stay as they are. Returns how many
+// links it made where the prefix had none (files of Wine's it lacked).
+qsizetype relinkFrom(const fs::path &from, const fs::path &to, const Renaming &renaming)
 {
+    qsizetype added = 0;
     std::error_code error;
     fs::recursive_directory_iterator entries(from, fs::directory_options::none, error);
     const QByteArray suffix = ".relink-" + QByteArray::number(::getpid());
@@ -295,6 +333,7 @@ void relinkFrom(const fs::path &from, const fs::path &to, const Renaming &renami
             continue;
         if (fs::is_symlink(present) && QByteArray::fromStdString(fs::read_symlink(target, entryError).native()) == wanted)
             continue;
+        const bool missing = !fs::exists(present) && !fs::is_symlink(present);
         fs::create_directories(target.parent_path(), entryError);
         // Made beside and moved over: a start at the same time never finds
         // the place empty.
@@ -306,7 +345,10 @@ void relinkFrom(const fs::path &from, const fs::path &to, const Renaming &renami
             fs::rename(fresh, target, entryError);
         if (entryError)
             fs::remove(fresh, entryError);
+        else if (missing)
+            ++added;
     }
+    return added;
 }
 
 // A Wine prefix copied from another account names that account's server
@@ -376,12 +418,22 @@ TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray
         const TemplateNotes notes = readNotes(templateFolder);
         if (!notes.usable)
             return TemplateUse::NotUsed;
-        if (updateStamp(prefix) == notes.stamp)
+        const QByteArray made = generation(from, notes);
+        const bool current = updateStamp(prefix) == notes.stamp;
+        if (current && note(prefix, generationNote) == made)
             return TemplateUse::Current;
         const Renaming renaming(notes, who);
         if (!servesWine(from, renaming))
             return TemplateUse::Refused;
-        relinkFrom(from, prefix.toStdString(), renaming);
+        // Wine upgraded, or the template made afresh with more than the
+        // prefix has (Wine's 32-bit part installed later): the prefix gets
+        // the template's links. Where it lacked some of Wine's files, Wine
+        // brings its settings up to date as after an upgrade (without a
+        // display, at the next start: prefixNeedsUpdate), which adds what
+        // those files need in the registry; what a program saved stays.
+        if (relinkFrom(from, prefix.toStdString(), renaming) > 0 && current)
+            replaceFile(pathIn(prefix, ".update-timestamp"), "0\r\n");
+        replaceFile(pathIn(prefix, generationNote), made + '\n');
         return TemplateUse::Relinked;
     }
     if (errno != ENOENT)
@@ -417,6 +469,13 @@ TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray
             if (identityOf(templateFolder) != identity)
                 continue;
             return TemplateUse::NotUsed;
+        }
+        // Which template the prefix took Wine's files from.
+        if (const CopyError noted = writeNewFile(fs::path(work.prefixPath().toStdString()) / generationNote,
+                                                 generation(from, notes) + '\n', 0644)) {
+            if (error)
+                *error = noted.error;
+            return TemplateUse::Failed;
         }
         // rename() moves a folder only onto none or an empty one: a prefix
         // made meanwhile is kept.

@@ -18,7 +18,7 @@ QByteArray templateFolder();
 enum class TemplateUse {
     NotUsed, // no template, or one older than the installed Wine
     Made, // the prefix was made from it
-    Relinked, // the prefix, older than the installed Wine, got its files' links anew
+    Relinked, // the prefix, older than the template or made from another one, got its files' links anew
     Current, // the prefix is there and as new as the template
     Refused, // the template is broken (Wine's own files in it missing): never used
     Failed, // the prefix could not be made in its folder (no room, not to be written): the error tells
@@ -42,9 +42,13 @@ enum class TemplateUse {
 // the errno in error: ENOSPC, EDQUOT, EROFS, EACCES and the like); so too
 // where there is no template to make it from, as Wine could not make it
 // there either. When the prefix is there and older than the template
-// (Wine was upgraded), its links to Wine's files are made anew from the
-// template and nothing else is touched: what Wine or a program saved stays,
-// and Wine brings the rest up to date (prefixNeedsUpdate).
+// (Wine was upgraded), or the template was made afresh with more of Wine's
+// files than the one the prefix last took them from (Wine's 32-bit part
+// installed later; the prefix notes which, in ".ready-folder"), its links
+// to Wine's files are made anew from the template, missing ones added, and
+// nothing else is touched: what Wine or a program saved stays, and Wine
+// brings the rest up to date (prefixNeedsUpdate; a prefix that lacked some
+// of Wine's files is marked for that).
 TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray &prefix, int *error = nullptr);
 
 } // namespace wine

@@ -60,8 +60,14 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
         if (readyFromTemplate(templateFolder(), prefix, &error) == TemplateUse::Failed && isNoRoom(error))
             return {StartResult::NoRoomForWine, error};
         const QByteArray wineServer = server(installation, searchPath);
-        if (!wineServer.isEmpty() && !prefix.isEmpty() && prefixNeedsUpdate(prefix, debianWineInf))
-            args << "/bin/sh" << "-c" << setUpWithoutDisplayScript << "sh" << loader.path << wineServer;
+        // So does a readying that holds its lock (a file beside the
+        // prefix): the start waits for it, and never joins the server
+        // without a display that its set-up or update runs.
+        if (!wineServer.isEmpty() && !prefix.isEmpty()
+            && (prefixNeedsUpdate(prefix, debianWineInf) || readyingRuns(prefix))) {
+            args << "/bin/sh" << "-c" << setUpWithoutDisplayScript << "sh" << loader.path << wineServer << prefix
+                 << wineInfStamp(debianWineInf);
+        }
         args << loader.path;
         options.variableDefaults = std::move(loader.variableDefaults);
         options.noBusOfItsOwn = true;

@@ -174,6 +174,23 @@ void FailureTextsTest::everyBox_data()
         << ended(Outcome::Exited, 126, true,
                  diagnosis(wine::Diagnosis::Unknown, {}, u"wine: cannot use directory /tmp/x : Not a directory"_s))
         << notStarted + tell + u"Wine (код 126) паведаміў: «wine: cannot use directory /tmp/x : Not a directory»."_s;
+    // A crash at start, told however the watch saw it end: by its code, or
+    // by Wine's line, ended then (a debugger may have kept it running).
+    const QString crashed
+        = notOpened + u"праграма практыкаванняў «drill.exe» спынілася з памылкай адразу пасля запуску. "_s + again;
+    QTest::newRow("a crash, ended with its code")
+        << ended(Outcome::Exited, 5, true, diagnosis(wine::Diagnosis::Crashed, u"c0000005"_s))
+        << crashed + u"код памылкі Windows c0000005."_s;
+    QTest::newRow("a crash, ended by the watch")
+        << ended(Outcome::Failed, 0, true, diagnosis(wine::Diagnosis::Crashed, u"c00000fd"_s))
+        << crashed + u"код памылкі Windows c00000fd."_s;
+    QTest::newRow("a crash, its code untold")
+        << ended(Outcome::Failed, 0, true, diagnosis(wine::Diagnosis::Crashed, {})) << crashed
+            + u"код памылкі Windows невядомы."_s;
+    QTest::newRow("no display for its window")
+        << ended(Outcome::Failed, 0, true, diagnosis(wine::Diagnosis::NoDisplay, {}))
+        << notOpened + u"праграма практыкаванняў «drill.exe» не змагла паказаць сваё акно. "_s + again
+            + u"Wine не змог загрузіць драйвер экрана для акна праграмы («nodrv_CreateWindow»)."_s;
 }
 
 void FailureTextsTest::everyBox()
@@ -204,7 +221,9 @@ void FailureTextsTest::everyBox()
                                    u"Linux"_s, u"PATH"_s,  u"Windows"_s};
     for (auto found = word.globalMatch(adultPart); found.hasNext();) {
         const QString latin = found.next().captured();
-        QVERIFY2(named.contains(latin) || QRegularExpression(u"^E[A-Z0-9]+$"_s).match(latin).hasMatch(),
+        // An errno's name, or a Windows exception's code in hex digits.
+        QVERIFY2(named.contains(latin) || QRegularExpression(u"^E[A-Z0-9]+$"_s).match(latin).hasMatch()
+                     || QRegularExpression(u"^[0-9a-f]{8}$"_s).match(latin).hasMatch(),
                  qPrintable(latin));
     }
 }

@@ -70,6 +70,26 @@ void WineDiagnosisTest::causes_data()
         << QByteArray("wine: '/home/настаўнік/.wine' is not owned by you\n") << wine::Diagnosis::ForeignPrefix
         << u"/home/настаўнік/.wine"_s << u"wine: '/home/настаўнік/.wine' is not owned by you"_s << 1
         << u"«/home/настаўнік/.wine»"_s;
+    // A crash: Wine's line speaks of a debugger that may never start, and
+    // is never quoted; the exception's code is.
+    const QByteArray debugger = " at address 0000000140001530 (thread 0024), starting debugger...\n";
+    QTest::newRow("a page fault")
+        << "wine: Unhandled page fault on write access to 0000000000000000" + debugger << wine::Diagnosis::Crashed
+        << u"c0000005"_s << QString() << 5 << u"код памылкі Windows c0000005."_s;
+    QTest::newRow("a stack overflow after the notes")
+        << created + "wine: Unhandled stack overflow" + debugger + updated << wine::Diagnosis::Crashed
+        << u"c00000fd"_s << QString() << 253 << u"код памылкі Windows c00000fd."_s;
+    QTest::newRow("an exception by its code")
+        << "wine: Unhandled exception 0xE06D7363 in thread 24" + debugger << wine::Diagnosis::Crashed << u"e06d7363"_s
+        << QString() << 99 << u"код памылкі Windows e06d7363."_s;
+    QTest::newRow("a crash not named")
+        << "wine: Assertion failed" + debugger << wine::Diagnosis::Crashed << QString() << QString() << 1
+        << u"код памылкі Windows невядомы."_s;
+    QTest::newRow("no display driver")
+        << QByteArray("0024:err:winediag:nodrv_CreateWindow Application tried to create a window, but no driver "
+                      "could be loaded.\n0024:err:winediag:nodrv_CreateWindow L\"The explorer process failed to "
+                      "start.\"\n")
+        << wine::Diagnosis::NoDisplay << QString() << QString() << 1 << u"(«nodrv_CreateWindow»)"_s;
 }
 
 void WineDiagnosisTest::causes()
@@ -89,6 +109,7 @@ void WineDiagnosisTest::causes()
     const QString text = ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, code, true, diagnosis);
     QVERIFY2(text.contains(told), qPrintable(u"«%1» does not say «%2»"_s.arg(text, told)));
     QVERIFY2(!text.contains(u"rundll32"_s), qPrintable(text));
+    QVERIFY2(!text.contains(u"debugger"_s), qPrintable(text));
 }
 
 SUPPORT_GUILESS_TEST_MAIN(WineDiagnosisTest)

@@ -197,6 +197,8 @@ private Q_SLOTS:
     void outcomes();
     void windowRules_data();
     void windowRules();
+    void untilWindow_data();
+    void untilWindow();
     void noProcessDescriptorLeft();
     void deletedWhileRunning();
     void collectedElsewhere_data();
@@ -409,6 +411,72 @@ void StartWatchTest::windowRules()
     QVERIFY(touch(run->go));
     QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 10000);
     QCOMPARE(run->decided->size(), 1);
+}
+
+void StartWatchTest::untilWindow_data()
+{
+    // Each row: the program, then what the watch decides, the exit code,
+    // whether it took by a window, and whether the program is ended by the
+    // watch. The watch time is 1.5 s, the set-up limit 4 s; the program
+    // says it failed by the file "failing".
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<process::StartWatch::Outcome>("outcome");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("byWindow");
+    QTest::addColumn<bool>("ended");
+    const QByteArray show = ": >\"$DIR/window.$$\"; ";
+    using Outcome = process::StartWatch::Outcome;
+    QTest::newRow("fails after the watch time") << QByteArray("/bin/sleep 2.2; exit 3") << Outcome::Exited << 3 << false
+                                                << false;
+    QTest::newRow("its window after the watch time")
+        << "/bin/sleep 2.2; " + show + waitForGo << Outcome::Taken << 0 << true << false;
+    QTest::newRow("no window up to the set-up limit") << waitForGo << Outcome::Taken << 0 << false << false;
+    // Its process group ends with it: a helper it started (Wine's
+    // debugger) included.
+    QTest::newRow("says it failed") << "/bin/sh -c '" + waitForGo + "' & /bin/sleep 0.3; : >\"$DIR/failing\"; "
+            + waitForGo << Outcome::Failed << 0 << false << true;
+    QTest::newRow("its window before it says it failed")
+        << "/bin/sleep 0.3; " + show + "/bin/sleep 0.3; : >\"$DIR/failing\"; " + waitForGo << Outcome::Taken << 0
+        << true << false;
+}
+
+// A program watched until its window shows, or it ends, up to the set-up
+// limit: a failure after the watch time is still seen, and the program
+// that says it failed is ended at once.
+void StartWatchTest::untilWindow()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(process::StartWatch::Outcome, outcome);
+    QFETCH(int, code);
+    QFETCH(bool, byWindow);
+    QFETCH(bool, ended);
+    const pid_t pid = startShell(script, QFile::encodeName(go));
+    QVERIFY(pid > 0);
+    process::StartWatch::Sight sight;
+    sight.windows = std::make_shared<FolderWindows>(folder->path(), true);
+    sight.roleOf = roleOf;
+    sight.setupLimit = 4000ms;
+    sight.untilWindow = true;
+    const QString failing = folder->filePath(u"failing"_s);
+    sight.failing = [failing] { return QFile::exists(failing); };
+    QElapsedTimer clock;
+    clock.start();
+    process::StartWatch watch(pid, 1500ms, sight);
+    QSignalSpy decided(&watch, &process::StartWatch::decided);
+    QVERIFY(decided.wait(15000));
+    QCOMPARE(watch.outcome(), outcome);
+    QCOMPARE(watch.exitCode(), code);
+    QCOMPARE(watch.windowShown(), byWindow);
+    // Not decided by the watch time alone.
+    if (!byWindow && outcome == process::StartWatch::Outcome::Taken)
+        QVERIFY2(clock.elapsed() >= 3900, qPrintable(QString::number(clock.elapsed())));
+    if (ended) {
+        QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid, 0) != 0, 5000);
+    }
+    QVERIFY(touch(go));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.collected(), 10000);
+    QCOMPARE(decided.size(), 1);
 }
 
 void StartWatchTest::noProcessDescriptorLeft()

@@ -149,7 +149,7 @@ private Q_SLOTS:
     void startOutcomes();
     void noInputWhileWatching();
     void quitWhileWatching();
-    void readyPrefixWatchedForWatchTime();
+    void slowWindowsStartWatchedToItsEnd();
     void wineOutputReachesStandardError();
     void longTextWrapsInsideBox_data();
     void longTextWrapsInsideBox();
@@ -480,29 +480,32 @@ void ExerciseStartTest::quitWhileWatching()
 }
 
 // In a Wine prefix that is ready (it has its registry), Wine sets nothing
-// up: a Windows program that runs on, its window not seen, is a start that
-// took once the watch time is over, as a Linux one, and the watch does not
-// wait as long as a set-up may take. The prefix here is the user's
-// (WINEPREFIX), not the installed Wine's folder, where the loader lies.
-// Wine runs until the test's word, or ends with 3 after 30 s: a watch still
-// waiting then reports a failed start.
-void ExerciseStartTest::readyPrefixWatchedForWatchTime()
+// up, yet a Windows program may take longer than the watch time to show its
+// window: one that shows none is watched on until it ends (up to the set-up
+// limit), and an end with another code than 0 after the watch time is still
+// a failed start, told in the box, the launcher's window gone meanwhile.
+// The prefix here is the user's (WINEPREFIX), not the installed Wine's
+// folder, where the loader lies. Wine ends with 3 a second after the watch
+// time (2 s).
+void ExerciseStartTest::slowWindowsStartWatchedToItsEnd()
 {
     const QDir base(root->path());
     QVERIFY(base.mkpath(u"home/.wine"_s));
     QVERIFY(writeFile(base.filePath(u"home/.wine/system.reg"_s), "WINE REGISTRY Version 2\n", readable));
     qputenv("WINEPREFIX", QFile::encodeName(base.filePath(u"home/.wine"_s)));
     QVERIFY(base.mkpath(u"wine-lib"_s));
-    QVERIFY(writeFile(base.filePath(u"wine-lib/wine64"_s), standIn(untilGo(3)), runnable));
+    QVERIFY(writeFile(base.filePath(u"wine-lib/wine64"_s), standIn("/bin/sleep 3; exit 3"), runnable));
     QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), windowsProgram(false), readable));
-    const auto endWine = qScopeGuard([this] { QFile(QDir(records).filePath(u"go"_s)).open(QIODevice::WriteOnly); });
     int ends = 0;
     ExerciseProgram program(std::chrono::milliseconds(2000), QFile::encodeName(base.filePath(u"wine-lib"_s)));
     program.setWindowSource([] { return std::make_shared<NoProgramWindows>(); });
     form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::move(program)));
+    bool hiddenAfterWatchTime = false;
+    QTimer::singleShot(2500, form.get(), [&] { hiddenAfterWatchTime = !form->isVisible(); });
 
-    QCOMPARE(pickNext(), QStringList{});
-    QCOMPARE(ends, 1);
+    QCOMPARE(pickNext(), QStringList{ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, true)});
+    QCOMPARE(ends, 0);
+    QVERIFY(hiddenAfterWatchTime);
     QCOMPARE(startRecords().size(), 1);
 }
 

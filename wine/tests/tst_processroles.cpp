@@ -31,6 +31,7 @@ void ProcessRolesTest::roles_data()
     QTest::newRow("Wine's desktop") << QByteArray("explorer.exe") << ProcessRole::Helper;
     QTest::newRow("Wine's services") << QByteArray("services.exe") << ProcessRole::Helper;
     QTest::newRow("Wine's server") << QByteArray("wineserver") << ProcessRole::Helper;
+    QTest::newRow("Wine's debugger, started for a crash") << QByteArray("winedbg.exe") << ProcessRole::Helper;
     // The system keeps 15 bytes of "winemenubuilder.exe".
     QTest::newRow("a name cut to 15 bytes") << QByteArray("winemenubuilder") << ProcessRole::Helper;
     QTest::newRow("a name that only begins like a helper's") << QByteArray("explorer.exe2") << ProcessRole::Program;

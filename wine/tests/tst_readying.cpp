@@ -70,6 +70,8 @@ private Q_SLOTS:
     void readied();
     void twoAtOnce_data();
     void twoAtOnce();
+    void startDuringReadying_data();
+    void startDuringReadying();
 
 private:
     // The readying started in the root folder, WINEPREFIX set to prefix
@@ -174,8 +176,9 @@ void ReadyingScriptTest::readied_data()
                            u"wine [%1] display cmd /c exit 0"_s.arg(given)};
     };
     const auto update = [](const QString &given) {
-        return QStringList{u"wine [%1] no-display wineboot --update"_s.arg(given), u"wineserver [%1] -w"_s.arg(given),
-                           u"wineserver [%1] -p0"_s.arg(given), u"wine [%1] display cmd /c exit 0"_s.arg(given)};
+        return QStringList{u"wine [%1] no-display wineboot --update"_s.arg(given), u"wineserver [%1] -k"_s.arg(given),
+                           u"wineserver [%1] -w"_s.arg(given), u"wineserver [%1] -p0"_s.arg(given),
+                           u"wine [%1] display cmd /c exit 0"_s.arg(given)};
     };
     const auto serverStarted = [](const QString &given) {
         return QStringList{u"wineserver [%1] -p0"_s.arg(given), u"wine [%1] display cmd /c exit 0"_s.arg(given)};
@@ -261,6 +264,50 @@ void ReadyingScriptTest::twoAtOnce()
     QCOMPARE(calls.filter(u"-p0"_s).size(), 2);
     QCOMPARE(entries(), (QStringList{u"home"_s, u"wine"_s}));
     QVERIFY(QFileInfo(prefix + u"/system.reg"_s).isFile());
+}
+
+void ReadyingScriptTest::startDuringReadying_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("readied");
+    QTest::newRow("set up") << Before::Nothing << u"wine [wine.unfinished-*/wine] no-display wineboot --init"_s;
+    QTest::newRow("updated") << Before::Older << u"wine [wine] no-display wineboot --update"_s;
+}
+
+// A pick while the readying sets up or updates the Wine prefix without a
+// display: the start (setup-without-display.sh) waits for the readying,
+// whose server has ended by then, and sets up nothing itself; the program
+// starts with the display.
+void ReadyingScriptTest::startDuringReadying()
+{
+    QFETCH(Before, before);
+    QFETCH(QString, readied);
+    QVERIFY(prepare(before));
+    const QString prefix = root->filePath(u"wine"_s);
+    const QString log = root->filePath(u"log"_s);
+    const std::unique_ptr<QProcess> readying = start(prefix);
+    QVERIFY2(QTest::qWaitFor([&] { return !logLines(log).filter(u"wineboot"_s).isEmpty(); }, 10000),
+             "the readying did not begin its set-up");
+    QProcess program;
+    program.setProcessEnvironment(readying->processEnvironment());
+    program.setWorkingDirectory(root->path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    const QString standins = QStringLiteral(WINE_STANDINS);
+    program.start(u"/bin/sh"_s,
+                  {u"-c"_s, QString::fromUtf8(wine::setUpWithoutDisplayScript), u"sh"_s, standins + u"/wine"_s,
+                   standins + u"/wineserver"_s, prefix, QString::fromLatin1(currentStamp), standins + u"/wine"_s,
+                   u"drill.exe"_s});
+    finish(*readying);
+    finish(program);
+    const QStringList calls = logLines(log);
+    QCOMPARE(calls.filter(u"wineboot"_s), QStringList{readied});
+    const QString programCall = u"wine [wine] display drill.exe"_s;
+    QCOMPARE(calls.filter(u"drill.exe"_s), QStringList{programCall});
+    // After the readying's server without a display has ended.
+    const qsizetype ended = calls.indexOf(before == Before::Nothing ? u"wineserver [wine.unfinished-*/wine] -w"_s
+                                                                     : u"wineserver [wine] -w"_s);
+    QVERIFY2(ended >= 0 && ended < calls.indexOf(programCall), qPrintable(calls.join(u'\n')));
+    QCOMPARE(entries(), (QStringList{u"home"_s, u"wine"_s}));
 }
 
 SUPPORT_GUILESS_TEST_MAIN(ReadyingScriptTest)

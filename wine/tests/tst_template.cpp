@@ -59,6 +59,7 @@ private Q_SLOTS:
     void madeForTheLearner();
     void madeForTheLearner_data();
     void existingFolderKept();
+    void thirtyTwoBitPartAddedLater();
     void linkToNothingKept();
     void userPrefix_data();
     void userPrefix();
@@ -163,17 +164,66 @@ void WineTemplateTest::madeForTheLearner()
         QVERIFY2(!QFileInfo::exists(prefix + u'/' + note), qPrintable(note));
     QCOMPARE(QDir(path(u"home"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u".wine"_s});
+    // The template it came from is noted; Wine ignores the note.
+    QVERIFY(QFileInfo(prefix + u"/.ready-folder"_s).isFile());
 }
 
-// A Wine prefix that is there is the learner's: it is left as it is.
+// A Wine prefix that is there is the learner's: what is in it stays, and
+// it gets the template's links to Wine's files it lacks (it was made from
+// no template, or an older one), once: Wine then brings its settings up to
+// date, and after that it is current.
 void WineTemplateTest::existingFolderKept()
 {
     const QString prefix = path(u"home/.wine"_s);
     writeFile(prefix + u"/.update-timestamp"_s, "1676758571\r\n");
     writeFile(prefix + u"/user.reg"_s, "saved");
-    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Relinked);
     QCOMPARE(readAll(prefix + u"/user.reg"_s), QByteArray("saved"));
     QVERIFY(!QFileInfo::exists(prefix + u"/system.reg"_s));
+    QCOMPARE(linkTarget(prefix + u"/drive_c/windows/system32/kernel32.dll"_s),
+             bytes(u"wine/x86_64-windows/kernel32.dll"_s));
+    writeFile(prefix + u"/system.reg"_s, "saved");
+    QVERIFY(wine::prefixNeedsUpdate(QFile::encodeName(prefix), bytes(u"wine/wine.inf"_s)));
+    // Wine's update, at the next start.
+    QVERIFY(QFile::remove(prefix + u"/.update-timestamp"_s));
+    writeFile(prefix + u"/.update-timestamp"_s, "1676758571\r\n");
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
+    QCOMPARE(readAll(prefix + u"/user.reg"_s), QByteArray("saved"));
+}
+
+// Wine's 32-bit part installed after the learner's folder was made: the
+// template is made afresh with it, for the same wine.inf. At the next start
+// the learner's folder gets the 32-bit files' links, what was saved stays,
+// and Wine brings its settings up to date; a folder made from the new
+// template is current at once.
+void WineTemplateTest::thirtyTwoBitPartAddedLater()
+{
+    const QString prefix = path(u"home/.wine"_s);
+    QDir().mkpath(path(u"home"_s));
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Made);
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
+    writeFile(prefix + u"/user.reg"_s, "saved");
+    writeFile(prefix + u"/drive_c/users/learner/Documents/saved.txt"_s, "kept");
+    writeFile(path(u"wine/i386-windows/kernel32.dll"_s), "MZ kernel32 32-bit");
+    QVERIFY(QDir().mkpath(path(u"template/drive_c/windows/syswow64"_s)));
+    QVERIFY(QFile::link(path(u"wine/i386-windows/kernel32.dll"_s),
+                        path(u"template/drive_c/windows/syswow64/kernel32.dll"_s)));
+
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Relinked);
+    QCOMPARE(linkTarget(prefix + u"/drive_c/windows/syswow64/kernel32.dll"_s),
+             bytes(u"wine/i386-windows/kernel32.dll"_s));
+    QCOMPARE(readAll(prefix + u"/user.reg"_s), QByteArray("saved"));
+    QCOMPARE(readAll(prefix + u"/drive_c/users/learner/Documents/saved.txt"_s), QByteArray("kept"));
+    QVERIFY(wine::prefixNeedsUpdate(QFile::encodeName(prefix), bytes(u"wine/wine.inf"_s)));
+    QVERIFY(QFile::remove(prefix + u"/.update-timestamp"_s));
+    writeFile(prefix + u"/.update-timestamp"_s, "1676758571\r\n");
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
+    // Nothing left beside.
+    QCOMPARE(QDir(prefix).entryList({u"*.new-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList());
+
+    const QString another = path(u"home/another"_s);
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(another)), wine::TemplateUse::Made);
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(another)), wine::TemplateUse::Current);
 }
 
 // A link to a folder that does not exist is left as it is: Wine refuses it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <process/keptoutput.h>
 #include <process/programfile.h>
+#include <wine/prefix.h>
 #include <wine/winexec.h>
 #include <fixtures/childprocess.h>
 
@@ -19,9 +20,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -150,6 +153,7 @@ private Q_SLOTS:
     void thirtyTwoBitWindowsProgram_data();
     void thirtyTwoBitWindowsProgram();
     void windowsProgramBehindLink();
+    void waitsForTheReadying();
     void wineOutputKept_data();
     void wineOutputKept();
 
@@ -544,5 +548,59 @@ void WinExecTest::wineOutputKept()
 }
 
 SUPPORT_GUILESS_TEST_MAIN(WinExecTest)
+
+// A start while the readying holds its lock beside the Wine prefix (it
+// sets the prefix up or updates it, on a server without a display): the
+// program starts only once the readying has released it, though the prefix
+// itself needs nothing.
+void WinExecTest::waitsForTheReadying()
+{
+    const QByteArray bin = base + "bin", work = base + "work", record = base + "record", prefix = base + "prefix";
+    QVERIFY(::mkdir(bin.constData(), 0755) == 0 && ::mkdir(work.constData(), 0755) == 0);
+    QVERIFY(::mkdir(prefix.constData(), 0755) == 0);
+    QVERIFY(writeFile(bin + "/drill.exe", windowsHeaders(), 0644));
+    QVERIFY(writeFile(bin + "/wine", recorder("wine"), 0755));
+    QVERIFY(writeFile(bin + "/wineserver", "#!/bin/sh\n", 0755));
+    // Current for whatever Wine this machine has, or none.
+    QVERIFY(writeFile(prefix + "/system.reg", "WINE REGISTRY Version 2\n", 0644));
+    const QByteArray stamp = wine::wineInfStamp(wine::debianWineInf);
+    if (!stamp.isEmpty())
+        QVERIFY(writeFile(prefix + "/.update-timestamp", stamp + "\r\n", 0644));
+    QVERIFY(!wine::prefixNeedsUpdate(prefix, wine::debianWineInf));
+    qputenv("PATH", bin + ":/usr/bin:/bin");
+    qputenv("WINEXEC_RECORD", record);
+    qputenv("WINEPREFIX", prefix);
+    QVERIFY(::chdir(work.constData()) == 0);
+    // The readying's lock, as it holds it.
+    const QByteArray lockFile = prefix + ".lock";
+    const int lock = ::open(lockFile.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(lock >= 0);
+    bool held = true;
+    const auto releaseLock = [&] {
+        if (held) {
+            ::unlink(lockFile.constData());
+            ::close(lock);
+            held = false;
+        }
+    };
+    const auto releaseAtEnd = qScopeGuard(releaseLock);
+    QVERIFY(::flock(lock, LOCK_EX) == 0);
+
+    const wine::StartResult result = wine::WinExec("drill.exe", wine::SW_HIDE, base + "no-wine-installation");
+    QVERIFY(result.started());
+    // Collected once it has ended, after the lock is released.
+    const auto endChild = qScopeGuard([&] {
+        releaseLock();
+        for (int tries = 0; tries < 100 && ::waitpid(result.pid, nullptr, WNOHANG) == 0; ++tries)
+            QTest::qSleep(100);
+    });
+    // The start has opened the lock's file to wait on it.
+    const QString waiting = u"/proc/%1/fd/9"_s.arg(result.pid);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(waiting).symLinkTarget() == QFile::decodeName(lockFile), 10000);
+    QVERIFY2(!QFile::exists(QFile::decodeName(record)), "the program started while the readying held its lock");
+    releaseLock();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QFile::decodeName(record)), 10000);
+    QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
+}
 
 #include "tst_winexec.moc"
