@@ -3,6 +3,7 @@
 
 #include "childdefaults.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -62,6 +63,21 @@ bool prepareProcess()
     // program this one starts, and leave no way to tell how they ended.
     ::signal(SIGCHLD, SIG_DFL);
     ::signal(SIGXFSZ, SIG_IGN);
+    // A standard error that is a pipe nobody reads any more fails a write
+    // with EPIPE instead of ending the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    // A standard stream closed by the parent is /dev/null: the first
+    // descriptor opened later (the display's connection) would otherwise
+    // take its number, and what is written to that stream would go there.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
+    }
     if (!std::getenv("QT_XCB_NO_MITSHM")) {
         ::setenv("QT_XCB_NO_MITSHM", "1", 1);
         recordForChildren(&ChildDefaults::dropNoSharedMemory, true);

@@ -31,6 +31,9 @@ inline constexpr int descriptorReserve = 16;
 //    programs this one starts can be waited for;
 //  - a write beyond the file-size limit fails with EFBIG, reported as any
 //    other write error, instead of SIGXFSZ ending the process;
+//  - a write to a pipe nobody reads (a standard error whose reader has
+//    gone) fails with EPIPE instead of SIGPIPE ending the process; a
+//    standard stream the parent left closed is opened on /dev/null;
 //  - the soft limit of open descriptors is raised to the hard one;
 //  - the X display is not asked for shared-memory images: each one comes
 //    with a descriptor, and one the process has no room for leaves the

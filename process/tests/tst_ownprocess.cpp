@@ -79,6 +79,9 @@ private Q_SLOTS:
     void softDescriptorLimitRaised();
     void tooFewDescriptorsRefused();
     void reserveFreedForErrorBox();
+    void reserveCloseOnExec();
+    void brokenStandardError_data();
+    void brokenStandardError();
     void noSharedMemoryImages_data();
     void noSharedMemoryImages();
     void addressSpaceLimit_data();
@@ -152,6 +155,70 @@ void ProcessTest::reserveFreedForErrorBox()
         while (opened < process::descriptorReserve && ::open("/dev/null", O_RDONLY) >= 0)
             ++opened;
         return opened == process::descriptorReserve ? 0 : childSays(2, "the released reserve did not make room for as many descriptors");
+    });
+    CHILD_COMPARE(result, 0);
+}
+
+// The reserve is close-on-exec, as every descriptor this process opens: a
+// program started by any means gets none of it.
+void ProcessTest::reserveCloseOnExec()
+{
+    const ChildResult result = inChild([] {
+        const auto openNow = [] {
+            QSet<int> open;
+            for (int fd = 0; fd < 1024; ++fd) {
+                if (::fcntl(fd, F_GETFD) >= 0)
+                    open.insert(fd);
+            }
+            return open;
+        };
+        const QSet<int> before = openNow();
+        if (!process::prepareProcess())
+            return childSays(childSetupFailed, "the process not prepared");
+        const QSet<int> opened = openNow() - before;
+        if (opened.size() < process::descriptorReserve)
+            return childSays(childSetupFailed, "no reserve taken");
+        for (int fd : opened) {
+            if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC))
+                return childSays(1, "a reserve descriptor is not close-on-exec");
+        }
+        return 0;
+    });
+    CHILD_COMPARE(result, 0);
+}
+
+// A standard error that is a pipe whose reader has gone fails a write with
+// EPIPE rather than ending the process; one that the parent closed is
+// /dev/null, so that no descriptor opened later takes its number.
+void ProcessTest::brokenStandardError_data()
+{
+    QTest::addColumn<bool>("closed"); // closed, or a pipe nobody reads
+    QTest::newRow("a pipe nobody reads") << false;
+    QTest::newRow("closed") << true;
+}
+
+void ProcessTest::brokenStandardError()
+{
+    QFETCH(bool, closed);
+    const ChildResult result = inChild([closed] {
+        if (closed) {
+            ::close(STDERR_FILENO);
+        } else {
+            int pipe[2];
+            if (::pipe(pipe) != 0 || ::dup2(pipe[1], STDERR_FILENO) < 0)
+                return childSays(childSetupFailed, "no pipe for standard error");
+            ::close(pipe[0]);
+            ::close(pipe[1]);
+        }
+        if (!process::prepareProcess())
+            return childSays(childSetupFailed, "the process not prepared");
+        if (closed) {
+            const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (next == STDERR_FILENO)
+                return childSays(1, "a later descriptor took standard error's number");
+            return ::write(STDERR_FILENO, "-", 1) == 1 ? 0 : childSays(2, "standard error is not /dev/null");
+        }
+        return ::write(STDERR_FILENO, "-", 1) < 0 && errno == EPIPE ? 0 : childSays(3, "the write did not fail with EPIPE");
     });
     CHILD_COMPARE(result, 0);
 }

@@ -362,6 +362,8 @@ void WinExecTest::start()
     const wine::StartResult result = wine::WinExec("drill.exe", wine::SW_HIDE, base + "no-wine-installation");
     QCOMPARE(result.outcome, outcome);
     QCOMPARE(result.error, error);
+    // A refused start names the call the system refused.
+    QCOMPARE(QByteArray(result.failedCall), error != 0 ? QByteArray("execve") : QByteArray());
     QCOMPARE(result.pid != 0, result.started());
     QCOMPARE(result.throughWine, ran == "wine");
     // The started program is a child of this process, left for the caller
