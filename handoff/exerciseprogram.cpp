@@ -17,7 +17,6 @@ using namespace Qt::StringLiterals;
 ExerciseProgram::ExerciseProgram(std::chrono::milliseconds watchTime, QByteArray wineInstallation)
     : m_watchTime(watchTime)
     , m_wineInstallation(std::move(wineInstallation))
-    , m_windows(process::displayWindows)
 {
 }
 
@@ -32,7 +31,8 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     // program may show its window at once, and for a moment only.
     std::shared_ptr<process::WindowSource> windows;
     try {
-        windows = m_windows();
+        if (m_windows)
+            windows = m_windows();
     } catch (const std::bad_alloc &) {
     }
     const wine::StartResult result = wine::WinExec("drill.exe", wine::SW_HIDE, m_wineInstallation);
@@ -102,6 +102,13 @@ QString tryAgain()
     return u"Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "_s;
 }
 
+// The errno's name (EACCES), or its number where it has none.
+QString errorName(int error)
+{
+    const char *name = ::strerrorname_np(error);
+    return name ? QString::fromLatin1(name) : QString::number(error);
+}
+
 // What the system's refusal to start the program usually means, with the
 // error's name and the call that failed (where known) for the technician.
 QString refusal(int error, const char *call)
@@ -125,11 +132,9 @@ QString refusal(int error, const char *call)
     default:
         break;
     }
-    const char *name = ::strerrorname_np(error);
-    const QString code = name ? QString::fromLatin1(name) : QString::number(error);
     if (!call)
-        return cause + u" (памылка %1)"_s.arg(code);
-    return cause + u" (памылка %1 пры выкліку %2)"_s.arg(code, QString::fromLatin1(call));
+        return cause + u" (памылка %1)"_s.arg(errorName(error));
+    return cause + u" (памылка %1 пры выкліку %2)"_s.arg(errorName(error), QString::fromLatin1(call));
 }
 
 // The user's login name.
@@ -137,6 +142,31 @@ QString userName()
 {
     const passwd *user = ::getpwuid(::geteuid());
     return user && user->pw_name ? QFile::decodeName(user->pw_name) : QString::number(::geteuid());
+}
+
+// The folder the user's Wine prefix lies in (the home folder, unless
+// WINEPREFIX says otherwise).
+QString prefixFolder()
+{
+    const QString prefix = prefixName();
+    const qsizetype slash = prefix.lastIndexOf(u'/');
+    return slash <= 0 ? u"/"_s : prefix.left(slash);
+}
+
+// The Wine prefix could not be made: its folder has no room (a full disk
+// or quota), or may not be written (a read-only file system, a folder
+// that is not the user's).
+QString noRoomForWine(int error)
+{
+    const bool full = error == ENOSPC || error == EDQUOT;
+    const QString what = full ? u"Набор не адкрыўся: у вашай хатняй папцы не хапае месца. "_s
+                              : u"Набор не адкрыўся: у вашу хатнюю папку нельга нічога запісаць. "_s;
+    const QString cause = full
+        ? u"у папцы «%1» няма месца для папкі Wine «%2» (памылка %3); трэба вызваліць там месца або павялічыць "
+          "квоту карыстальніка «%4», і набор адкрыецца."_s
+        : u"у папку «%1» нельга запісваць, таму папку Wine «%2» нельга стварыць (памылка %3); трэба даць "
+          "карыстальніку «%4» права запісу ў гэтую папку, і набор адкрыецца."_s;
+    return what + tellAdult() + cause.arg(prefixFolder(), prefixName(), errorName(error), userName());
 }
 
 } // namespace
@@ -163,6 +193,8 @@ QString ExerciseProgram::startFailureText(wine::StartResult::Outcome outcome, in
     case wine::StartResult::Refused:
         return notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tellAdult()
             + refusal(error, failedCall) + u'.';
+    case wine::StartResult::NoRoomForWine:
+        return noRoomForWine(error);
     }
     return QString();
 }

@@ -263,7 +263,7 @@ wait_for_standins() {
 drill_starts() { find "$DRILL_RECORDS" -name 'start.*' ! -name '*.part' | wc -l; }
 
 # wine_processes PREFIX [PID...]: the ids of the processes that run in the
-# Wine folder PREFIX, or in one being set up beside it (PREFIX.setup-*), as
+# Wine folder PREFIX, or in one being set up beside it (PREFIX.unfinished-*), as
 # their environment names it (WINEPREFIX); besides this shell and the PIDs
 # given.
 wine_processes() {
@@ -276,7 +276,7 @@ wine_processes() {
         [[ $others == *" $pid "* ]] && continue
         while IFS= read -r -d '' var; do
             case $var in
-            "WINEPREFIX=$prefix" | "WINEPREFIX=$prefix".setup-*)
+            "WINEPREFIX=$prefix" | "WINEPREFIX=$prefix".unfinished-*)
                 echo "$pid"
                 break
                 ;;
@@ -305,7 +305,7 @@ end_wine_work_folder() {
 # being set up beside it, and waits up to a minute for them to be gone.
 end_wine() {
     local prefix=$1 setup pids
-    for setup in "$prefix" "$prefix".setup-*/wine; do
+    for setup in "$prefix" "$prefix".unfinished-*/wine; do
         [ -d "$setup" ] && WINEPREFIX=$setup wineserver -k 2>/dev/null
     done
     for _ in $(seq 600); do

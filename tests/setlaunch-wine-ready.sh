@@ -67,7 +67,7 @@ all_gone() {
 open_and_close no-folder
 all_gone no-folder 150
 [ -f "$WINEPREFIX/system.reg" ] || fail "no-folder: the Wine folder was not set up"
-leftovers=$(find "$work" -maxdepth 1 -name 'wine.setup-*')
+leftovers=$(find "$work" -maxdepth 1 -name 'wine.unfinished-*')
 [ -z "$leftovers" ] || fail "no-folder: left beside the Wine folder: $leftovers"
 
 # 2. The Wine folder there, its server not running.

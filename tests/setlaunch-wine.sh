@@ -60,7 +60,7 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 [ -z "$(wine_processes "$WINEPREFIX")" ] || fail "processes of the Wine folder remain: $(wine_processes "$WINEPREFIX" | xargs)"
-leftovers=$(find "$work" -maxdepth 1 -name 'wine.setup-*')
+leftovers=$(find "$work" -maxdepth 1 -name 'wine.unfinished-*')
 [ -z "$leftovers" ] || fail "left beside the Wine folder: $leftovers"
 log=$(od -An -tx1 "$work/class/drill.log" | tr -d ' \n')
 [ "$log" = 340d0a ] || fail "drill.log holds $log, not 4 CR LF once"

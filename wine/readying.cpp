@@ -23,8 +23,11 @@ bool readyFor(const QByteArray &programPath, const QByteArray &installation)
     if (loader.path.isEmpty() || wineServer.isEmpty())
         return false;
     // The learner's Wine prefix is made from the PC's template where it is
-    // missing, so that nothing is set up here.
-    readyFromTemplate(templateFolder(), userPrefix());
+    // missing, so that nothing is set up here; where it cannot be made
+    // (no room), neither can Wine make one: nothing is readied, and the
+    // start tells.
+    if (readyFromTemplate(templateFolder(), userPrefix()) == TemplateUse::Failed)
+        return false;
     process::SpawnOptions options;
     options.quiet = true;
     options.noBusOfItsOwn = true;

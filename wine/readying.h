@@ -32,7 +32,8 @@ inline constexpr int wineLingerSeconds = 30;
 // The readying runs quietly in a session of its own and is collected when
 // it ends; nothing here waits for it. Returns whether it was started: not
 // for a 32-bit program on a Wine without its 32-bit part, nor without a
-// Wine loader and server.
+// Wine loader and server, nor where the prefix is missing and cannot be
+// made (no room for it: readyFromTemplate).
 bool readyFor(const QByteArray &programPath, const QByteArray &installation = debianInstallation);
 
 } // namespace wine

@@ -20,7 +20,11 @@
 # and SIGQUIT; Wine's programs run with every signal at its default.) Its
 # server is waited for whether or not the set-up ended well: one ended by
 # the watch still saves its registry as it ends, which must not come after
-# the removal. A Wine prefix older than the installed Wine ($4) is updated
+# the removal. The folder beside it is "PREFIX.unfinished-XXXXXX", as
+# workfolder.h says: its lock (on its file "lock", held on descriptor 8 by
+# this shell and the set-up's Wine) tells a later start that it is still at
+# work; once they are gone, whatever ended them, the next start removes
+# the folder. A Wine prefix older than the installed Wine ($4) is updated
 # without a display as well; its server then ends, since the desktop it
 # started has no display.
 #
@@ -75,11 +79,12 @@ take_lock() {
 if stale "$4"; then
     lock=$prefix.lock
     take_lock
-    if [ ! -e "$prefix" ] && setup=$(mktemp -d "$prefix.setup-XXXXXX"); then
+    if [ ! -e "$prefix" ] && setup=$(mktemp -d "$prefix.unfinished-XXXXXX") \
+        && { command exec 8>"$setup/lock" && flock -n 8; } 2>/dev/null; then
         if (exec 9>&-
             unset DISPLAY WAYLAND_DISPLAY
             export WINEPREFIX="$setup/wine"
-            (while [ ! -e "$prefix" ]; do sleep 0.2; done; "$2" -k) &
+            (exec 8>&-; while [ ! -e "$prefix" ]; do sleep 0.2; done; "$2" -k) &
             watcher=$!
             "$1" wineboot --init
             status=$?
@@ -89,7 +94,8 @@ if stale "$4"; then
             mv -T "$setup/wine" "$prefix"
         fi
         rm -rf "$setup"
-    elif stale "$4"; then
+        exec 8>&-
+    elif [ -e "$prefix" ] && stale "$4"; then
         (exec 9>&-
          unset DISPLAY WAYLAND_DISPLAY
          "$1" wineboot --update && "$2" -w)

@@ -2,6 +2,7 @@
 #include "template.h"
 
 #include "prefix.h"
+#include "workfolder.h"
 
 #include <process/programfile.h>
 
@@ -129,10 +130,58 @@ private:
     const WineUser &m_learner;
 };
 
-bool writeFile(const fs::path &path, const QByteArray &bytes)
+// How a copy failed: the errno, and whether it was in writing the new
+// folder (the learner's home) or in reading the template.
+struct CopyError
+{
+    int error = 0;
+    bool writing = false;
+
+    explicit operator bool() const { return error != 0; }
+};
+
+CopyError readError(int error)
+{
+    return {error ? error : EIO, false};
+}
+
+CopyError writeError(int error)
+{
+    return {error ? error : EIO, true};
+}
+
+// Writes bytes into the new file at path, on the disk before it is moved
+// into place with its folder.
+CopyError writeNewFile(const fs::path &path, const QByteArray &bytes, mode_t mode)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (file < 0)
+        return writeError(errno);
+    const auto closeFile = qScopeGuard([file] { ::close(file); });
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count = ::write(file, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return writeError(errno);
+        written += count;
+    }
+    if (::fdatasync(file) != 0)
+        return writeError(errno);
+    return {};
+}
+
+// The template file's bytes.
+CopyError readWholeFile(const fs::path &path, QByteArray *bytes)
 {
     QFile file(QFile::decodeName(QByteArray::fromStdString(path.native())));
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(bytes) == bytes.size();
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return readError(errno);
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return readError(EIO);
+    return {};
 }
 
 bool isTemplateNote(const fs::path &relative)
@@ -145,8 +194,24 @@ bool isTemplateNote(const fs::path &relative)
     return relative == "wineserver";
 }
 
+// Whether the link's target is one of Wine's own files that is not there:
+// a template made for files since removed, or damaged, is broken.
+bool linksToNothing(const QByteArray &link, const Renaming &renaming)
+{
+    struct stat status;
+    return renaming.linkTarget(link) == link && link.startsWith('/') && ::stat(link.constData(), &status) != 0;
+}
+
 // Copies the template into the empty folder to, renamed for the learner.
-bool copyTemplate(const fs::path &from, const fs::path &to, const Renaming &renaming)
+// A link to one of Wine's files that is not there stops it: the template
+// is broken (Broken), and nothing of it may reach the learner.
+struct CopyOutcome
+{
+    CopyError error;
+    bool broken = false;
+};
+
+CopyOutcome copyTemplate(const fs::path &from, const fs::path &to, const Renaming &renaming)
 {
     std::error_code error;
     fs::recursive_directory_iterator entries(from, fs::directory_options::none, error);
@@ -155,26 +220,53 @@ bool copyTemplate(const fs::path &from, const fs::path &to, const Renaming &rena
         if (isTemplateNote(relative))
             continue;
         const fs::path target = to / renaming.path(relative);
-        const fs::file_status status = entries->symlink_status(error);
-        if (error)
-            return false;
-        if (fs::is_symlink(status)) {
+        struct stat status;
+        if (::lstat(entries->path().c_str(), &status) != 0)
+            return {readError(errno)};
+        if (S_ISLNK(status.st_mode)) {
             const QByteArray link = QByteArray::fromStdString(fs::read_symlink(entries->path(), error).native());
             if (error)
-                return false;
-            fs::create_symlink(renaming.linkTarget(link).toStdString(), target, error);
-        } else if (fs::is_directory(status)) {
-            fs::create_directory(target, error);
-        } else if (fs::is_regular_file(status)) {
-            if (relative.parent_path().empty() && relative.extension() == ".reg") {
-                const QByteArray text = readSmallFile(QByteArray::fromStdString(entries->path().native()), 256 << 20);
-                if (!writeFile(target, renaming.registry(text)))
-                    return false;
-            } else {
-                fs::copy_file(entries->path(), target, error);
-            }
+                return {readError(error.value())};
+            if (linksToNothing(link, renaming))
+                return {{}, true};
+            if (::symlink(renaming.linkTarget(link).constData(), target.c_str()) != 0)
+                return {writeError(errno)};
+        } else if (S_ISDIR(status.st_mode)) {
+            if (::mkdir(target.c_str(), 0777) != 0)
+                return {writeError(errno)};
+        } else if (S_ISREG(status.st_mode)) {
+            QByteArray bytes;
+            if (const CopyError failed = readWholeFile(entries->path(), &bytes))
+                return {failed};
+            if (relative.parent_path().empty() && relative.extension() == ".reg")
+                bytes = renaming.registry(bytes);
+            if (const CopyError failed = writeNewFile(target, bytes, status.st_mode & 0777))
+                return {failed};
         }
-        if (error)
+    }
+    if (error)
+        return {readError(error.value())};
+    return {};
+}
+
+// Whether the template's Wine files are all there: its kernel32.dll and
+// ntdll.dll, without which Wine starts no program, and every link to one of
+// Wine's files (its libraries, fonts, tables) resolves.
+bool servesWine(const fs::path &from, const Renaming &renaming)
+{
+    for (const char *needed : {"drive_c/windows/system32/kernel32.dll", "drive_c/windows/system32/ntdll.dll"}) {
+        struct stat status;
+        if (::stat((from / needed).c_str(), &status) != 0)
+            return false;
+    }
+    std::error_code error;
+    fs::recursive_directory_iterator entries(from, fs::directory_options::none, error);
+    for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+        std::error_code entryError;
+        if (!entries->is_symlink(entryError))
+            continue;
+        const QByteArray link = QByteArray::fromStdString(fs::read_symlink(entries->path(), entryError).native());
+        if (entryError || linksToNothing(link, renaming))
             return false;
     }
     return !error;
@@ -217,6 +309,46 @@ void relinkFrom(const fs::path &from, const fs::path &to, const Renaming &renami
     }
 }
 
+// A Wine prefix copied from another account names that account's server
+// folder in its file "wineserver" (Wine's folder for it in the temporary
+// files' folder), which Wine cannot enter: the note is removed, and Wine
+// makes this user's own.
+void forgetOthersServer(const QByteArray &prefix)
+{
+    const QByteArray note = pathIn(prefix, "wineserver");
+    struct stat status;
+    if (::lstat(note.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    const QByteArray name = readSmallFile(note, 256).trimmed();
+    if (name.isEmpty() || name.contains('/'))
+        return;
+    const QByteArray temporary = qgetenv("TMPDIR");
+    for (const QByteArray &folder : {temporary, QByteArray("/tmp")}) {
+        if (!folder.isEmpty() && ::lstat(pathIn(folder, name).constData(), &status) == 0
+            && status.st_uid != ::geteuid()) {
+            ::unlink(note.constData());
+            return;
+        }
+    }
+}
+
+// The template folder itself, to tell one made afresh during a copy.
+struct FolderIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const FolderIdentity &) const = default;
+};
+
+FolderIdentity identityOf(const QByteArray &folder)
+{
+    struct stat status;
+    if (::stat(folder.constData(), &status) != 0)
+        return {};
+    return {status.st_dev, status.st_ino};
+}
+
 } // namespace
 
 QByteArray templateFolder()
@@ -225,45 +357,74 @@ QByteArray templateFolder()
     return chosen.isEmpty() ? QByteArray(defaultTemplate) : chosen;
 }
 
-TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray &prefix)
+TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray &prefix, int *error)
 {
-    const TemplateNotes notes = readNotes(templateFolder);
-    if (!notes.usable || prefix.isEmpty())
+    if (error)
+        *error = 0;
+    if (prefix.isEmpty())
         return TemplateUse::NotUsed;
+    // What an earlier start left half made, whatever ended it.
+    removeUnfinished(prefix);
     const WineUser who = wineUser();
-    const Renaming renaming(notes, who);
     const fs::path from = templateFolder.toStdString();
     struct stat status;
     if (::lstat(prefix.constData(), &status) == 0) {
         // A link to nothing: Wine refuses it, and it stays as it is.
         if (S_ISLNK(status.st_mode) && ::stat(prefix.constData(), &status) != 0)
             return TemplateUse::NotUsed;
+        forgetOthersServer(prefix);
+        const TemplateNotes notes = readNotes(templateFolder);
+        if (!notes.usable)
+            return TemplateUse::NotUsed;
         if (updateStamp(prefix) == notes.stamp)
             return TemplateUse::Current;
+        const Renaming renaming(notes, who);
+        if (!servesWine(from, renaming))
+            return TemplateUse::Refused;
         relinkFrom(from, prefix.toStdString(), renaming);
         return TemplateUse::Relinked;
     }
     if (errno != ENOENT)
         return TemplateUse::NotUsed;
-    // Made beside the folder and moved into place whole, so that a Wine
-    // program started meanwhile never finds it half made.
-    QByteArray beside = prefix;
-    while (beside.endsWith('/') && beside.size() > 1)
-        beside.chop(1);
-    beside += ".new-XXXXXX";
-    if (!::mkdtemp(beside.data()))
-        return TemplateUse::NotUsed;
-    const auto removeBeside = qScopeGuard([&beside] {
-        std::error_code ignored;
-        fs::remove_all(beside.toStdString(), ignored);
-    });
-    if (!copyTemplate(from, beside.toStdString(), renaming))
-        return TemplateUse::NotUsed;
-    // rename() moves a folder only onto none or an empty one: a prefix
-    // made meanwhile is kept.
-    if (::rename(beside.constData(), prefix.constData()) != 0)
-        return ::lstat(prefix.constData(), &status) == 0 ? TemplateUse::Current : TemplateUse::NotUsed;
-    return TemplateUse::Made;
+    // A template made afresh while it was copied is copied once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Made beside the folder and moved into place whole, so that a Wine
+        // program started meanwhile never finds it half made; the work
+        // folder is made even without a template, to tell a home that has
+        // no room for any Wine folder.
+        const WorkFolder work(prefix);
+        if (!work.isValid()) {
+            if (error)
+                *error = work.error();
+            return TemplateUse::Failed;
+        }
+        const FolderIdentity identity = identityOf(templateFolder);
+        const TemplateNotes notes = readNotes(templateFolder);
+        if (!notes.usable)
+            return TemplateUse::NotUsed;
+        const Renaming renaming(notes, who);
+        if (!servesWine(from, renaming))
+            return TemplateUse::Refused;
+        const CopyOutcome copied = copyTemplate(from, work.prefixPath().toStdString(), renaming);
+        if (copied.broken)
+            return TemplateUse::Refused;
+        if (copied.error.writing) {
+            if (error)
+                *error = copied.error.error;
+            return TemplateUse::Failed;
+        }
+        if (copied.error) {
+            if (identityOf(templateFolder) != identity)
+                continue;
+            return TemplateUse::NotUsed;
+        }
+        // rename() moves a folder only onto none or an empty one: a prefix
+        // made meanwhile is kept.
+        if (::rename(work.prefixPath().constData(), prefix.constData()) != 0)
+            return ::lstat(prefix.constData(), &status) == 0 ? TemplateUse::Current : TemplateUse::NotUsed;
+        return TemplateUse::Made;
+    }
+    return TemplateUse::NotUsed;
 }
 
 } // namespace wine

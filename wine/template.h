@@ -20,19 +20,31 @@ enum class TemplateUse {
     Made, // the prefix was made from it
     Relinked, // the prefix, older than the installed Wine, got its files' links anew
     Current, // the prefix is there and as new as the template
+    Refused, // the template is broken (Wine's own files in it missing): never used
+    Failed, // the prefix could not be made in its folder (no room, not to be written): the error tells
 };
 
 // Makes the learner's Wine prefix (userPrefix) from the template when it
-// does not exist yet: in a folder beside it that is moved into place whole,
-// with the learner's name (USER) and home (HOME) wherever the template has
-// those it was made with, Wine's own files as the template's links to the
-// installed Wine's, and nothing of the server of the account that made it.
-// A start that made the prefix meanwhile keeps its own; a link to nothing
-// is left as it is (NotUsed), as Wine refuses it. When the prefix is
-// there and older than the template (Wine was upgraded), its links to Wine's
-// files are made anew from the template and nothing else is touched: what
-// Wine or a program saved stays, and Wine brings the rest up to date
-// (prefixNeedsUpdate).
-TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray &prefix);
+// does not exist yet: in a work folder beside it (WorkFolder) that is moved
+// into place whole, with the learner's name (USER) and home (HOME) wherever
+// the template has those it was made with, Wine's own files as the
+// template's links to the installed Wine's, and nothing of the server of
+// the account that made it. What earlier starts left half made beside it is
+// removed first (removeUnfinished). A start that made the prefix meanwhile
+// keeps its own; a link to nothing is left as it is (NotUsed), as Wine
+// refuses it. A prefix that is there, copied from another account, is rid
+// of its note of that account's server's folder, which Wine cannot enter.
+// A template whose Wine files are not all there (a link to
+// one of Wine's files that does not resolve, or no kernel32.dll or
+// ntdll.dll) is never copied nor linked from (Refused); one made afresh
+// during the copy is copied once more. Where the prefix's folder has no
+// room for it, or may not be written, nothing of it is left (Failed, with
+// the errno in error: ENOSPC, EDQUOT, EROFS, EACCES and the like); so too
+// where there is no template to make it from, as Wine could not make it
+// there either. When the prefix is there and older than the template
+// (Wine was upgraded), its links to Wine's files are made anew from the
+// template and nothing else is touched: what Wine or a program saved stays,
+// and Wine brings the rest up to date (prefixNeedsUpdate).
+TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray &prefix, int *error = nullptr);
 
 } // namespace wine

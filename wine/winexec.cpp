@@ -11,9 +11,22 @@
 
 #include <QList>
 
+#include <cerrno>
+
 #include <utility>
 
 namespace wine {
+
+namespace {
+
+// Whether the error of making a Wine prefix says that its folder has no
+// room for it, or may not be written: then Wine cannot make one either.
+bool isNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
+}
+
+} // namespace
 
 StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray &installation)
 {
@@ -43,7 +56,9 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
         // The learner's Wine prefix is made from the PC's template where it
         // is missing; Wine sets up or updates one only without a display.
         const QByteArray prefix = userPrefix();
-        readyFromTemplate(templateFolder(), prefix);
+        int error = 0;
+        if (readyFromTemplate(templateFolder(), prefix, &error) == TemplateUse::Failed && isNoRoom(error))
+            return {StartResult::NoRoomForWine, error};
         const QByteArray wineServer = server(installation, searchPath);
         if (!wineServer.isEmpty() && !prefix.isEmpty() && prefixNeedsUpdate(prefix, debianWineInf))
             args << "/bin/sh" << "-c" << setUpWithoutDisplayScript << "sh" << loader.path << wineServer;

@@ -28,6 +28,10 @@ struct StartResult
         NeedsWine32, // a 32-bit Windows program, and Wine has only its 64-bit part
         No32BitSupport, // a 32-bit Windows program, and the kernel runs no 32-bit program
         Refused, // the system would not start it; error holds its errno
+        // A Windows program, and the user's Wine prefix is missing and cannot
+        // be made where it belongs: error holds the errno (ENOSPC or EDQUOT:
+        // no room; EROFS, EACCES or EPERM: the folder may not be written).
+        NoRoomForWine,
     };
     Outcome outcome = NotFound;
     int error = 0;
@@ -60,7 +64,9 @@ struct StartResult
 // found is a link, so that it finds the program's own files beside it. The
 // user's Wine prefix is made from the PC's template where it is missing
 // (readyFromTemplate), and set up or updated without a display where Wine
-// would do it first. Unlike the classic call it tells its failures apart; a
+// would do it first; where it is missing and there is no room for it, or
+// its folder may not be written, Wine is not started, as it could not make
+// one either (NoRoomForWine). Unlike the classic call it tells its failures apart; a
 // start the system refuses is known when this returns. A started program is
 // a child of this process that nobody waits for yet: hand its pid to a
 // process::StartWatch, which tells whether the start has taken and collects

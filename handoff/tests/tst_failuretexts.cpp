@@ -128,6 +128,22 @@ void FailureTextsTest::everyBox_data()
         << started(wine::StartResult::Refused, EAGAIN, "fork")
         << refused + u"не хапіла памяці або дазволеных працэсаў (памылка EAGAIN пры выкліку fork)."_s;
 
+    // No room for the learner's Wine folder, or none may be made there.
+    const auto noRoom = [&](const QString &error) {
+        return notOpened + u"у вашай хатняй папцы не хапае месца. "_s + tell
+            + u"у папцы «/home/pupil» няма месца для папкі Wine «/home/pupil/.wine» (памылка %1); трэба "
+              "вызваліць там месца або павялічыць квоту карыстальніка «%2», і набор адкрыецца."_s
+                  .arg(error, fixtures::userName());
+    };
+    QTest::newRow("no room for the Wine folder") << started(wine::StartResult::NoRoomForWine, ENOSPC) << noRoom(u"ENOSPC"_s);
+    QTest::newRow("quota full") << started(wine::StartResult::NoRoomForWine, EDQUOT) << noRoom(u"EDQUOT"_s);
+    QTest::newRow("home folder read-only")
+        << started(wine::StartResult::NoRoomForWine, EROFS)
+        << notOpened + u"у вашу хатнюю папку нельга нічога запісаць. "_s + tell
+            + u"у папку «/home/pupil» нельга запісваць, таму папку Wine «/home/pupil/.wine» нельга стварыць "
+              "(памылка EROFS); трэба даць карыстальніку «"_s
+            + fixtures::userName() + u"» права запісу ў гэтую папку, і набор адкрыецца."_s;
+
     // A Linux program that ended at once.
     QTest::newRow("ended with a code") << ended(Outcome::Exited, 3, false)
                                        << closed + again + u"праграма скончылася з кодам 3."_s;

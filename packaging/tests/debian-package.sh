@@ -39,6 +39,8 @@ done
 grep -q /usr/libexec/punctuation-practice/make-wine-template "$work/control/postinst" \
     || fail "the postinst does not make the ready Wine folder"
 grep -qx 'configure | triggered)' "$work/control/postinst" || fail "the postinst does not act on its triggers"
+grep -q 'make-wine-template --check' "$work/control/postinst" \
+    || fail "the postinst does not say whether the ready Wine folder serves"
 for folder in /usr/lib/wine /usr/share/wine; do
     grep -qx "interest-noawait $folder" "$work/control/triggers" || fail "no trigger on $folder: $(cat "$work/control/triggers")"
 done

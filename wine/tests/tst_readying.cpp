@@ -53,7 +53,7 @@ QStringList logLines(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QString text = QString::fromUtf8(file.readAll());
-    text.replace(QRegularExpression(u"\\.setup-[A-Za-z0-9]{6}/"_s), u".setup-*/"_s);
+    text.replace(QRegularExpression(u"\\.unfinished-[A-Za-z0-9]{6}/"_s), u".unfinished-*/"_s);
     return text.split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -171,8 +171,8 @@ void ReadyingScriptTest::readied_data()
     QTest::addColumn<QStringList>("entries");
 
     const auto setUp = [](const QString &place, const QString &given) {
-        return QStringList{u"wine [%1.setup-*/wine] no-display wineboot --init"_s.arg(place),
-                           u"wineserver [%1.setup-*/wine] -w"_s.arg(place), u"wineserver [%1] -p0"_s.arg(given),
+        return QStringList{u"wine [%1.unfinished-*/wine] no-display wineboot --init"_s.arg(place),
+                           u"wineserver [%1.unfinished-*/wine] -w"_s.arg(place), u"wineserver [%1] -p0"_s.arg(given),
                            u"wine [%1] display cmd /c exit 0"_s.arg(given)};
     };
     const auto update = [](const QString &given) {
@@ -237,7 +237,7 @@ void ReadyingScriptTest::twoAtOnce_data()
     QTest::addColumn<Before>("before");
     QTest::addColumn<QString>("secondName");
     QTest::addColumn<QString>("readied");
-    const QString setUp = u"wine [wine.setup-*/wine] no-display wineboot --init"_s;
+    const QString setUp = u"wine [wine.unfinished-*/wine] no-display wineboot --init"_s;
     QTest::newRow("set up") << Before::Nothing << u"wine"_s << setUp;
     QTest::newRow("set up, the second named with a trailing /") << Before::Nothing << u"wine/"_s << setUp;
     QTest::newRow("updated") << Before::Older << u"wine"_s << u"wine [wine] no-display wineboot --update"_s;

@@ -7,9 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -60,6 +66,13 @@ private Q_SLOTS:
     void unusableTemplate_data();
     void relinkedAfterAnUpgrade();
     void updateNeeded();
+    void brokenTemplateRefused_data();
+    void brokenTemplateRefused();
+    void leftoversRemoved();
+    void noRoom_data();
+    void noRoom();
+    void othersServerForgotten_data();
+    void othersServerForgotten();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -103,6 +116,11 @@ void WineTemplateTest::makeTemplate()
     writeFile(t + u"drive_c/windows/win.ini"_s, "[windows]\n");
     QVERIFY(QDir().mkpath(t + u"drive_c/windows/system32"_s));
     QVERIFY(QFile::link(path(u"wine/x86_64-windows/kernel32.dll"_s), t + u"drive_c/windows/system32/kernel32.dll"_s));
+    writeFile(path(u"wine/x86_64-windows/ntdll.dll"_s), "MZ ntdll");
+    QVERIFY(QFile::link(path(u"wine/x86_64-windows/ntdll.dll"_s), t + u"drive_c/windows/system32/ntdll.dll"_s));
+    writeFile(path(u"wine/fonts/tahoma.ttf"_s), "font");
+    QVERIFY(QDir().mkpath(t + u"drive_c/windows/Fonts"_s));
+    QVERIFY(QFile::link(path(u"wine/fonts/tahoma.ttf"_s), t + u"drive_c/windows/Fonts/tahoma.ttf"_s));
     QVERIFY(::symlink("/maker-home/Desktop", QFile::encodeName(t + u"drive_c/users/maker/Desktop"_s).constData()) == 0);
 }
 
@@ -247,7 +265,7 @@ void WineTemplateTest::relinkedAfterAnUpgrade()
     QCOMPARE(readAll(prefix + u"/system.reg"_s), QByteArray("saved"));
     QCOMPARE(linkTarget(prefix + u"/drive_c/users/learner/Desktop"_s), bytes(u"home"_s) + "/Desktop");
     QCOMPARE(QDir(system32).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{u"kernel32.dll"_s, u"own.dll"_s, u"user32.dll"_s}));
+             (QStringList{u"kernel32.dll"_s, u"ntdll.dll"_s, u"own.dll"_s, u"user32.dll"_s}));
     // Wine updates the rest (without a display) at the next start.
     QVERIFY(wine::prefixNeedsUpdate(QFile::encodeName(prefix), bytes(u"wine/wine.inf"_s)));
 }
@@ -264,6 +282,170 @@ void WineTemplateTest::updateNeeded()
     QVERIFY(wine::prefixNeedsUpdate(prefix, wineInf));
     writeFile(path(u"prefix/.update-timestamp"_s), "1676758571\r\n");
     QVERIFY(!wine::prefixNeedsUpdate(prefix, wineInf));
+}
+
+void WineTemplateTest::brokenTemplateRefused_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("learnerHasFolder");
+    // Wine's file gone: the link in the template resolves to nothing.
+    QTest::newRow("Wine's kernel32.dll gone") << u"wine/x86_64-windows/kernel32.dll"_s << false;
+    QTest::newRow("Wine's font gone") << u"wine/fonts/tahoma.ttf"_s << false;
+    // The link itself gone from the template.
+    QTest::newRow("the template's kernel32.dll link gone") << u"template/drive_c/windows/system32/kernel32.dll"_s
+                                                           << false;
+    QTest::newRow("the template's ntdll.dll link gone") << u"template/drive_c/windows/system32/ntdll.dll"_s << false;
+    // An upgrade to a broken template: the learner's folder is not relinked.
+    QTest::newRow("after an upgrade, Wine's ntdll.dll gone") << u"wine/x86_64-windows/ntdll.dll"_s << true;
+}
+
+// A template whose Wine files are not all there is never copied nor linked
+// from: the learner's Wine sets up its folder itself.
+void WineTemplateTest::brokenTemplateRefused()
+{
+    QFETCH(QString, removed);
+    QFETCH(bool, learnerHasFolder);
+    const QString prefix = path(u"home/.wine"_s);
+    QDir().mkpath(path(u"home"_s));
+    if (learnerHasFolder) {
+        QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Made);
+        writeFile(path(u"template/.update-timestamp"_s), "1700000000\r\n");
+        setWineInfTime(1700000000);
+    }
+    QVERIFY(QFile::remove(path(removed)));
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Refused);
+    if (learnerHasFolder) {
+        QCOMPARE(readAll(prefix + u"/.update-timestamp"_s), QByteArray("1676758571\r\n"));
+        QCOMPARE(QDir(path(u"home"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u".wine"_s});
+    } else {
+        QCOMPARE(QDir(path(u"home"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+}
+
+// What a start ended in the middle left beside the Wine prefix (a signal,
+// the power, no room) is removed by the next; a work folder whose maker
+// still runs (its lock held), another user's folder of that name, and an
+// older version's that may still be at work are not.
+void WineTemplateTest::leftoversRemoved()
+{
+    const QString home = path(u"home"_s);
+    const QStringList removed{u".wine.unfinished-ended"_s, u".wine.unfinished-nolock"_s, u".wine.new-older"_s,
+                              u".wine.setup-older"_s};
+    const QStringList kept{u".wine.unfinished-working"_s, u".wine.new-recent"_s, u".wine.setup-recent"_s,
+                           u".wine.unfinished-link"_s, u".wine-unfinished-other"_s, u"wine.unfinished-other"_s,
+                           u".wine.unfinished-file"_s};
+    for (const QString &name : removed + kept) {
+        if (name.endsWith(u"-link"_s) || name.endsWith(u"-file"_s))
+            continue;
+        writeFile(home + u'/' + name + u"/wine/system.reg"_s, "half");
+        if (name.contains(u".unfinished-"_s) && !name.endsWith(u"-nolock"_s))
+            writeFile(home + u'/' + name + u"/lock"_s, "");
+    }
+    writeFile(home + u"/.wine.unfinished-file"_s, "a file of that name");
+    QVERIFY(QFile::link(home + u"/.wine.unfinished-working"_s, home + u"/.wine.unfinished-link"_s));
+    for (const QString &name : {u".wine.new-older"_s, u".wine.setup-older"_s}) {
+        const utimbuf times{::time(nullptr) - 11 * 60, ::time(nullptr) - 11 * 60};
+        QCOMPARE(::utime(QFile::encodeName(home + u'/' + name).constData(), &times), 0);
+    }
+    // The lock of a start that still works at it.
+    const int working = ::open(QFile::encodeName(home + u"/.wine.unfinished-working/lock"_s).constData(), O_RDWR);
+    QVERIFY(working >= 0);
+    const auto closeWorking = qScopeGuard([working] { ::close(working); });
+    QCOMPARE(::flock(working, LOCK_EX | LOCK_NB), 0);
+
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), bytes(u"home/.wine"_s)), wine::TemplateUse::Made);
+    QStringList left = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected = kept + QStringList{u".wine"_s};
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    QCOMPARE(readAll(home + u"/.wine.unfinished-working/wine/system.reg"_s), QByteArray("half"));
+}
+
+void WineTemplateTest::noRoom_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<int>("error");
+    // Room for a few of the template's files, not for all.
+    QTest::newRow("no room") << QByteArray("size=64k") << ENOSPC;
+    QTest::newRow("read-only") << QByteArray("ro") << EROFS;
+    QTest::newRow("not the user's") << QByteArray() << EACCES;
+}
+
+// A home folder without room for the Wine prefix, or one that may not be
+// written: nothing of it is left, and the error tells why. Once there is
+// room, the next start makes it.
+void WineTemplateTest::noRoom()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(int, error);
+    const QString home = path(u"home"_s);
+    QDir().mkpath(home);
+    // A file of the template's larger than the room.
+    writeFile(path(u"template/drive_c/windows/system.ini"_s), QByteArray(256 << 10, ';'));
+    QString mounted;
+    const auto unmount = qScopeGuard([&mounted] {
+        if (!mounted.isEmpty())
+            QProcess::execute(u"umount"_s, {mounted});
+    });
+    if (options.isEmpty()) {
+        if (::geteuid() == 0)
+            QSKIP("root may write into any folder");
+        QVERIFY(QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system for the home folder needs root");
+        // This test's own home: every file system name is this test's.
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, QString::fromLatin1(options),
+                                           u"tmpfs-punctuation-test"_s, home})
+            != 0)
+            QSKIP("tmpfs cannot be mounted here");
+        mounted = home;
+    }
+    int made = 0;
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), bytes(u"home/.wine"_s), &made), wine::TemplateUse::Failed);
+    QCOMPARE(made, error);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    // Room made.
+    if (mounted.isEmpty()) {
+        QVERIFY(QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    } else {
+        QCOMPARE(QProcess::execute(u"mount"_s, {u"-o"_s, u"remount,rw,size=4m"_s, home}), 0);
+    }
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), bytes(u"home/.wine"_s), &made), wine::TemplateUse::Made);
+    QCOMPARE(made, 0);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{u".wine"_s});
+}
+
+void WineTemplateTest::othersServerForgotten_data()
+{
+    QTest::addColumn<bool>("others");
+    QTest::newRow("the learner's own server") << false;
+    QTest::newRow("another account's server") << true;
+}
+
+// A Wine folder copied from another account, and given to the learner
+// (chown -R): its note of the other account's server's folder, which Wine
+// cannot enter, is removed; the learner's own note stays.
+void WineTemplateTest::othersServerForgotten()
+{
+    QFETCH(bool, others);
+    if (others && ::geteuid() != 0)
+        QSKIP("a folder of another account's is made by root");
+    qputenv("TMPDIR", bytes(u"tmp"_s));
+    const auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
+    QVERIFY(QDir().mkpath(path(u"tmp/wine-AbCdEf"_s)));
+    if (others)
+        QCOMPARE(::chown(bytes(u"tmp/wine-AbCdEf"_s).constData(), 65534, 65534), 0);
+    const QString prefix = path(u"home/.wine"_s);
+    writeFile(prefix + u"/.update-timestamp"_s, "1676758571\r\n");
+    writeFile(prefix + u"/wineserver"_s, "wine-AbCdEf");
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
+    QCOMPARE(QFileInfo::exists(prefix + u"/wineserver"_s), !others);
 }
 
 SUPPORT_GUILESS_TEST_MAIN(WineTemplateTest)
