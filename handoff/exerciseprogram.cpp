@@ -37,7 +37,7 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     }
     const wine::StartResult result = wine::WinExec("drill.exe", wine::SW_HIDE, m_wineInstallation);
     if (!result.started())
-        throw EExerciseStart(startFailureText(result.outcome, result.error));
+        throw EExerciseStart(startFailureText(result.outcome, result.error, result.failedCall));
     // The program runs: from here on nothing may turn into a failed start.
     Started started;
     started.throughWine = result.throughWine;
@@ -122,27 +122,31 @@ QString errorName(int error)
 }
 
 // What the system's refusal to start the program usually means, with the
-// error's name for the technician.
-QString refusal(int error)
+// error's name and the call that failed (where known) for the technician.
+QString refusal(int error, const char *call)
 {
-    QString cause;
+    const bool atExec = !call || std::strcmp(call, "execve") == 0;
+    QString cause = u"сістэма не запусціла файл «drill.exe»"_s;
     switch (error) {
     case EACCES:
     case EPERM:
-        cause = u"няма права запускаць файл «drill.exe» або адкрываць яго папку"_s;
+        if (atExec)
+            cause = u"няма права запускаць файл «drill.exe» або адкрываць яго папку"_s;
         break;
     case ENOEXEC:
-        cause = u"файл «drill.exe» нельга прачытаць або гэта не праграма для гэтага камп’ютара"_s;
+        if (atExec)
+            cause = u"файл «drill.exe» нельга прачытаць або гэта не праграма для гэтага камп’ютара"_s;
         break;
     case ENOMEM:
     case EAGAIN:
         cause = u"не хапіла памяці або дазволеных працэсаў"_s;
         break;
     default:
-        cause = u"сістэма не запусціла файл «drill.exe»"_s;
         break;
     }
-    return cause + u" (памылка %1)"_s.arg(errorName(error));
+    if (!call)
+        return cause + u" (памылка %1)"_s.arg(errorName(error));
+    return cause + u" (памылка %1 пры выкліку %2)"_s.arg(errorName(error), QString::fromLatin1(call));
 }
 
 // The user's login name.
@@ -179,7 +183,7 @@ QString noRoomForWine(int error)
 
 } // namespace
 
-QString ExerciseProgram::startFailureText(wine::StartResult::Outcome outcome, int error)
+QString ExerciseProgram::startFailureText(wine::StartResult::Outcome outcome, int error, const char *failedCall)
 {
     const QString notOpened = u"Набор не адкрыўся: "_s;
     const QString cannotRun = notOpened + u"праграма практыкаванняў «drill.exe» не можа працаваць на гэтым камп’ютары. "_s;
@@ -200,7 +204,7 @@ QString ExerciseProgram::startFailureText(wine::StartResult::Outcome outcome, in
               "патрэбна 64-бітная версія «drill.exe» або ядро з падтрымкай 32-бітных праграм."_s;
     case wine::StartResult::Refused:
         return notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tellAdult()
-            + refusal(error) + u'.';
+            + refusal(error, failedCall) + u'.';
     case wine::StartResult::NoRoomForWine:
         return noRoomForWine(error);
     }

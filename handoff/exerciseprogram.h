@@ -64,11 +64,13 @@ public:
     void setWindowSource(WindowSourceMaker windows);
 
     // The text of a start that failed before the program ran (any outcome
-    // but Started; error: the system's errno for Refused). Like every text
+    // but Started; error: the system's errno for Refused, failedCall: the
+    // call that failed, where known). Like every text
     // below, it tells the learner what happened and what to do, then, after
     // the words to tell the teacher or technician, the cause for the
     // technician; it ends with a full stop.
-    static QString startFailureText(wine::StartResult::Outcome outcome, int error = 0);
+    static QString startFailureText(wine::StartResult::Outcome outcome, int error = 0,
+                                    const char *failedCall = nullptr);
     // The text for a start that did not take, as the watch saw it end; for
     // a start through Wine, with the cause read from Wine's output
     // (Started::wineOutput; none: nothing kept).

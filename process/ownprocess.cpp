@@ -3,6 +3,7 @@
 
 #include "childdefaults.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -62,6 +63,21 @@ bool prepareProcess()
     // program this one starts, and leave no way to tell how they ended.
     ::signal(SIGCHLD, SIG_DFL);
     ::signal(SIGXFSZ, SIG_IGN);
+    // A standard error that is a pipe nobody reads any more fails a write
+    // with EPIPE instead of ending the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    // A standard stream closed by the parent is /dev/null: the first
+    // descriptor opened later (the display's connection) would otherwise
+    // take its number, and what is written to that stream would go there.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
+    }
     if (!std::getenv("QT_XCB_NO_MITSHM")) {
         ::setenv("QT_XCB_NO_MITSHM", "1", 1);
         recordForChildren(&ChildDefaults::dropNoSharedMemory, true);
@@ -80,13 +96,29 @@ bool prepareProcess()
     return true;
 }
 
+int threadStackMiB()
+{
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    if (pthread_getattr_default_np(&attributes) != 0)
+        return 0;
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+    return int((size + (std::size_t(1) << 20) - 1) >> 20);
+}
+
+int addressSpaceNeededMiB()
+{
+    return addressSpaceHeadroomMiB + threadsNeeded * threadStackMiB();
+}
+
 bool addressSpaceSuffices()
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return true;
     // A reservation that is never touched: it costs no memory, only room.
-    const std::size_t size = std::size_t(addressSpaceNeededMiB) << 20;
+    const std::size_t size = std::size_t(addressSpaceNeededMiB()) << 20;
     void *room = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room == MAP_FAILED)
         return false;
@@ -103,23 +135,19 @@ bool threadsCanStart()
         pthread_mutex_unlock(&gate);
         return nullptr;
     };
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return true; // cannot tell; Qt will find out
-    // Small stacks: the address space is not what is asked about.
-    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    // Default attributes, as Qt's threads have: stacks of the stack limit's
+    // size, which must fit into the address space besides each other.
     pthread_mutex_lock(&gate);
     std::vector<pthread_t> started;
     for (int i = 0; i < threadsNeeded; ++i) {
         pthread_t thread;
-        if (pthread_create(&thread, &attributes, passGate, nullptr) != 0)
+        if (pthread_create(&thread, nullptr, passGate, nullptr) != 0)
             break;
         started.push_back(thread);
     }
     pthread_mutex_unlock(&gate);
     for (pthread_t thread : started)
         pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
     return int(started.size()) == threadsNeeded;
 }
 

@@ -9,11 +9,11 @@ namespace process {
 inline constexpr int descriptorsNeeded = 48;
 
 // Address space, in MiB, a desktop program must still be able to map at
-// start besides its libraries: Qt's threads (each with a stack the size of
-// the stack limit), the fonts, the window's images. The test window needs
-// about 27 beyond what it has at start; twice that and more leaves room for
-// a screen reader's connection and an error box.
-inline constexpr int addressSpaceNeededMiB = 64;
+// start besides its libraries and the stacks of Qt's threads: the
+// platform's libraries, the fonts, the window's images. The test window
+// needs about 27 beyond what it has at start; twice that and more leaves
+// room for a screen reader's connection and an error box.
+inline constexpr int addressSpaceHeadroomMiB = 64;
 
 // Threads a desktop program must be able to start besides its own: Qt
 // starts one that reads the X connection and one for the D-Bus connections
@@ -31,6 +31,9 @@ inline constexpr int descriptorReserve = 16;
 //    programs this one starts can be waited for;
 //  - a write beyond the file-size limit fails with EFBIG, reported as any
 //    other write error, instead of SIGXFSZ ending the process;
+//  - a write to a pipe nobody reads (a standard error whose reader has
+//    gone) fails with EPIPE instead of SIGPIPE ending the process; a
+//    standard stream the parent left closed is opened on /dev/null;
 //  - the soft limit of open descriptors is raised to the hard one;
 //  - the X display is not asked for shared-memory images: each one comes
 //    with a descriptor, and one the process has no room for leaves the
@@ -43,15 +46,25 @@ inline constexpr int descriptorReserve = 16;
 // report it, and leave a window that never answers.
 bool prepareProcess();
 
-// Whether addressSpaceNeededMiB more can be mapped under the address-space
-// limit (ulimit -v). Below it Qt cannot start the threads it waits for, and
-// the program would hang before its window appears.
+// The stack, in MiB (rounded up), that each new thread gets: the stack
+// limit's size (ulimit -s), as the C library gives it to every thread
+// started with default attributes, as Qt starts its own.
+int threadStackMiB();
+
+// Address space, in MiB, a desktop program must still be able to map at
+// start: the headroom, and a stack for each of the threads Qt starts.
+int addressSpaceNeededMiB();
+
+// Whether addressSpaceNeededMiB() more can be mapped under the
+// address-space limit (ulimit -v). Below it Qt cannot start the threads it
+// waits for, and the program would hang before its window appears.
 bool addressSpaceSuffices();
 
 // Whether threadsNeeded more threads can run at once besides this one, as
-// the limit of processes and threads (ulimit -u, or a control group's) lets
-// them: they are started, held until all run, and ended. Below it Qt hangs
-// before its window appears.
+// the limit of processes and threads (ulimit -u, or a control group's) and
+// the address space let them: they are started as Qt starts its own (with
+// default attributes, so with stacks of the stack limit's size), held until
+// all run, and ended. Below it Qt hangs before its window appears.
 bool threadsCanStart();
 
 // Keeps the D-Bus library from starting a session bus of its own

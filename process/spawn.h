@@ -27,13 +27,18 @@ struct SpawnOptions
 // Starts args[0] (a path) with the arguments in a session of its own, so
 // that it outlives this program and its terminal, as QProcess starts one:
 // every signal at its default and none blocked, and none of this process's
-// descriptors (they are all close-on-exec). It inherits the working folder,
+// descriptors but the standard three (all others are marked close-on-exec
+// in the child, whoever opened them). It inherits the working folder,
 // the environment and the limits this process was started with
 // (childDefaults), set in the child alone: this process's own limits never
-// change around a start. Returns 0 with the child's pid in started, or the
-// errno of a refused start (a failed exec included, its child collected).
+// change around a start. Returns 0 with the child's pid in started once the
+// child has become the program (its exec done), or the errno of a refused
+// start (a failed exec included, its child collected), with the call that
+// failed in failedCall ("fork", "setsid", "dup2", "setrlimit", "sigaction",
+// "execve"…, a text that lives as long as the program), where given.
 // Nothing that can fail follows a start. The child is this process's to collect
 // (StartWatch, collectWhenEnded).
-int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options = {});
+int spawnDetached(QList<QByteArray> args, pid_t *started, SpawnOptions options = {},
+                  const char **failedCall = nullptr);
 
 } // namespace process

@@ -37,9 +37,11 @@ vcl::StartupTexts belarusianStartupTexts()
     texts.tooFewDescriptors = QStringLiteral("%1: дазволена занадта мала файлавых дэскрыптараў (ulimit -n); "
                                              "патрэбна яшчэ не менш за %2");
     texts.tooLittleMemory = QStringLiteral("%1: дазволена занадта мала памяці (ulimit -v); "
-                                           "патрэбна яшчэ не менш за %2 МБ адраснай прасторы");
+                                           "патрэбна яшчэ не менш за %2 МБ адраснай прасторы, з іх %3 МБ на стэкі патокаў (ulimit -s)");
     texts.tooFewThreads = QStringLiteral("%1: дазволена занадта мала працэсаў і патокаў (ulimit -u); "
                                          "патрэбна яшчэ не менш за %2");
+    texts.threadFailed = QStringLiteral("%1: праграма не змагла запусціць свой паток: дазволена занадта мала памяці "
+                                        "(ulimit -v, ulimit -s) або працэсаў і патокаў (ulimit -u)");
     return texts;
 }
 

@@ -13,7 +13,9 @@
 #    it runs): the error box is drawn and closes, the window answers and
 #    closes with exit code 0;
 #  - started under a hard limit of 7 descriptors: it ends at once with a
-#    message instead of showing a window that never answers.
+#    message instead of showing a window that never answers;
+#  - standard error a pipe nobody reads, or closed: the box and the
+#    hand-off as ever.
 #
 #   tests/setlaunch-faults.sh SETLAUNCH [SCREENSHOT_FOLDER]
 #
@@ -173,5 +175,35 @@ wait_for_exit "$pid" 10 || fail "the launcher did not end under a limit of 7 des
 pid=
 [ "$EXIT_CODE" = 1 ] || fail "the launcher ended with $EXIT_CODE under a limit of 7 descriptors"
 grep -q 'ulimit -n' "$work/tight.err" || fail "the launcher did not say why it ended: $(cat "$work/tight.err")"
+
+# 7. Standard error a pipe nobody reads, or closed, while Qt writes to it
+#    (every category's debug messages): a failed pick still shows the box,
+#    and the next pick hands off.
+for stream in broken closed; do
+    rm -f "$DRILL_RECORDS"/start.*
+    folder="$work/stderr-$stream"
+    mkdir -p "$folder/1.txt"
+    if [ "$stream" = broken ]; then
+        (cd "$folder" && PATH=$(launcher_path) QT_LOGGING_RULES='*.debug=true' exec "$setlaunch") 2> >(:) &
+    else
+        (cd "$folder" && PATH=$(launcher_path) QT_LOGGING_RULES='*.debug=true' exec "$setlaunch") 2>&- &
+    fi
+    pid=$!
+    id=$(wait_for_window "$title") || fail "no launcher window with standard error $stream"
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers Down
+    wait_for_window "$box_title" 10 >/dev/null || {
+        wait_for_exit "$pid" 1 && fail "the launcher ended with $EXIT_CODE, standard error $stream"
+        fail "no error box with standard error $stream"
+    }
+    close_box
+    rmdir "$folder/1.txt"
+    xdotool key --clearmodifiers Down
+    wait_for_exit "$pid" 10 || fail "the launcher did not hand off with standard error $stream"
+    pid=
+    [ "$EXIT_CODE" = 0 ] || fail "the launcher ended with $EXIT_CODE after the hand-off, standard error $stream"
+    wait_for_standins 10 || fail "drill.exe did not end (standard error $stream)"
+    [ "$(drill_starts)" = 1 ] || fail "drill.exe started $(drill_starts) times, standard error $stream"
+done
 
 echo "setlaunch faults: ok"

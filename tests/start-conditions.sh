@@ -95,10 +95,14 @@ argument() { # ARGUMENT COMMAND...: the command with that argument last
     "$@" "$value"
 }
 # shellcheck disable=SC2317 # see argument
-limited() { # ULIMIT-OPTION VALUE COMMAND...: the command under that limit
-    local option=$1 value=$2
-    shift 2
-    bash -c 'ulimit "$1" "$2" && shift 2 && exec "$@"' limited "$option" "$value" "$@"
+limited() { # ULIMIT-OPTION VALUE [ULIMIT-OPTION VALUE...] COMMAND...: the command under those limits
+    local limits=()
+    while [[ ${1:-} == -? ]]; do
+        limits+=("$1" "$2")
+        shift 2
+    done
+    bash -c 'while [[ $1 == -? ]]; do ulimit "$1" "$2" || exit 125; shift 2; done; exec "$@"' limited \
+        "${limits[@]}" "$@"
 }
 case_not_run() { # NAME WHY
     echo "NOT RUN: $1: $2"
@@ -194,6 +198,11 @@ unreachable="няма графічнага дысплея: X-дысплей"
 case_line "8 descriptors"                  1  "$descriptors"                           limited -n 8
 case_line "6 descriptors"                  1  "$descriptors"                           limited -n 6
 case_line "100 MB of address space"        1  "дазволена занадта мала памяці (ulimit -v)" limited -v 100000
+# Each of Qt's threads takes a stack of the stack limit's size.
+case_line "64 MB stacks, 200 MB of address space"  1  "дазволена занадта мала памяці (ulimit -v)" \
+                                                                                       limited -s 65536 -v 200000
+case_line "256 MB stacks, 400 MB of address space" 1  "дазволена занадта мала памяці (ulimit -v)" \
+                                                                                       limited -s 262144 -v 400000
 case_line "a socket without a server"      1  "$unreachable «:$dead_display» не адказвае" env DISPLAY=":$dead_display"
 case_line "a host that does not exist"     1  "$unreachable «nohost.invalid:0» не адказвае" env DISPLAY=nohost.invalid:0
 case_line "a screen that does not exist"   1  "у X-дысплея «$DISPLAY.9» няма экрана 9"  env DISPLAY="$DISPLAY.9"

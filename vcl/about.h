@@ -57,8 +57,13 @@ struct StartupTexts
     QString tooFewThreads;
     // Too few file descriptors; %2 is how many more are needed.
     QString tooFewDescriptors;
-    // Too small an address-space limit; %2 is how many more MiB are needed.
+    // Too small an address-space limit; %2 is how many more MiB are needed,
+    // %3 how many of them the threads' stacks take.
     QString tooLittleMemory;
+    // Qt could not start one of its threads while the platform started,
+    // for a cause the checks before Qt did not see (a limit that leaves too
+    // little for what comes after them).
+    QString threadFailed;
 };
 
 // What a program tells the layer about itself before the layer's start-up

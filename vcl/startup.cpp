@@ -103,6 +103,12 @@ void holdWhilePlatformStarts(QtMsgType type, const QMessageLogContext &context, 
         printLine(platformFailure(w.about, QGuiApplication::platformName()));
         ::_exit(1);
     }
+    // A thread of Qt's own that cannot start leaves Qt waiting for it
+    // forever, before the window shows: the start ends here instead.
+    if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) {
+        printLine(w.about.texts.threadFailed.arg(w.about.name));
+        ::_exit(1);
+    }
     QMutexLocker locker(&w.mutex);
     const HeldMessage message{type, context.file, context.line, context.function, context.category, text};
     if (w.on && type != QtFatalMsg) {
@@ -154,7 +160,9 @@ std::optional<int> startUp(const AboutProgram &about, int argc, char *argv[])
     if (!process::prepareProcess())
         return refuse(about.texts.tooFewDescriptors.arg(about.name).arg(process::descriptorsNeeded));
     if (!process::addressSpaceSuffices())
-        return refuse(about.texts.tooLittleMemory.arg(about.name).arg(process::addressSpaceNeededMiB));
+        return refuse(about.texts.tooLittleMemory.arg(about.name)
+                          .arg(process::addressSpaceNeededMiB())
+                          .arg(process::threadsNeeded * process::threadStackMiB()));
     if (!process::threadsCanStart())
         return refuse(about.texts.tooFewThreads.arg(about.name).arg(process::threadsNeeded));
     process::avoidSessionBusAutolaunch();

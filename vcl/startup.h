@@ -15,7 +15,8 @@ namespace vcl {
 // that a window can be opened, and chooses X where an X display answers and
 // the user has chosen no platform (chooseDisplay); and, until the application's event loop runs,
 // turns Qt's abort on a platform that cannot start into one line and exit
-// code 1. Returns the exit code when the program is to end now, having printed its
+// code 1, as it turns a thread of Qt's that cannot start (for which Qt
+// would wait forever). Returns the exit code when the program is to end now, having printed its
 // one line; none when it goes on to open its window.
 std::optional<int> startUp(const AboutProgram &about, int argc, char *argv[]);
 

@@ -92,9 +92,10 @@ StartResult WinExec(const char *cmdLine, unsigned /*cmdShow*/, const QByteArray 
             wineOutput.reset();
     }
     pid_t pid = 0;
-    const int error = process::spawnDetached(std::move(args), &pid, std::move(options));
+    const char *failedCall = nullptr;
+    const int error = process::spawnDetached(std::move(args), &pid, std::move(options), &failedCall);
     if (error != 0)
-        return {StartResult::Refused, error};
+        return {StartResult::Refused, error, failedCall};
     StartResult started{StartResult::Started};
     started.pid = pid;
     started.throughWine = throughWine;

@@ -35,6 +35,8 @@ struct StartResult
     };
     Outcome outcome = NotFound;
     int error = 0;
+    // Refused: the call that failed ("execve", "setsid"…; spawnDetached).
+    const char *failedCall = nullptr;
     // A started program: its pid, a child of this process that the caller
     // must collect (StartWatch does), and whether it runs through Wine.
     pid_t pid = 0;

@@ -74,8 +74,8 @@ void FailureTextsTest::everyBox_data()
     const QString again
         = u"Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "_s;
     const QString refused = notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tell;
-    const auto started = [](wine::StartResult::Outcome outcome, int error = 0) {
-        return ExerciseProgram::startFailureText(outcome, error);
+    const auto started = [](wine::StartResult::Outcome outcome, int error = 0, const char *call = nullptr) {
+        return ExerciseProgram::startFailureText(outcome, error, call);
     };
     const auto ended = [](Outcome outcome, int code, bool throughWine, const wine::Diagnosis &said = {},
                           bool program32Bit = false) {
@@ -113,6 +113,20 @@ void FailureTextsTest::everyBox_data()
         << started(wine::StartResult::Refused, EIO) << refused + u"сістэма не запусціла файл «drill.exe» (памылка EIO)."_s;
     QTest::newRow("refused: an error without a name")
         << started(wine::StartResult::Refused, 4000) << refused + u"сістэма не запусціла файл «drill.exe» (памылка 4000)."_s;
+    // The call that failed is named; a refusal before the exec is no matter
+    // of the file's rights.
+    QTest::newRow("refused at the exec")
+        << started(wine::StartResult::Refused, EACCES, "execve")
+        << refused + u"няма права запускаць файл «drill.exe» або адкрываць яго папку (памылка EACCES пры выкліку execve)."_s;
+    QTest::newRow("refused: setsid")
+        << started(wine::StartResult::Refused, EPERM, "setsid")
+        << refused + u"сістэма не запусціла файл «drill.exe» (памылка EPERM пры выкліку setsid)."_s;
+    QTest::newRow("refused: setrlimit")
+        << started(wine::StartResult::Refused, EINVAL, "setrlimit")
+        << refused + u"сістэма не запусціла файл «drill.exe» (памылка EINVAL пры выкліку setrlimit)."_s;
+    QTest::newRow("refused: fork")
+        << started(wine::StartResult::Refused, EAGAIN, "fork")
+        << refused + u"не хапіла памяці або дазволеных працэсаў (памылка EAGAIN пры выкліку fork)."_s;
 
     // No room for the learner's Wine folder, or none may be made there.
     const auto noRoom = [&](const QString &error) {
@@ -209,8 +223,8 @@ void FailureTextsTest::everyBox()
     const qsizetype tryAgain = text.indexOf(u"Паспрабуйце"_s);
     const qsizetype learnerEnd = tryAgain >= 0 ? tryAgain : adult - 1;
     // No English in the learner's part, but the program's own name; in the
-    // adult's part only names of programs, packages and errors, and what is
-    // quoted (file names, folders, Wine's own words).
+    // adult's part only names of programs, packages, errors and the calls
+    // of a start, and what is quoted (file names, folders, Wine's own words).
     QString learner = text.left(learnerEnd);
     learner.remove(u"«drill.exe»"_s);
     QVERIFY2(!learner.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(learner));
@@ -218,7 +232,10 @@ void FailureTextsTest::everyBox()
     adultPart.remove(QRegularExpression(u"«[^«»]*(«[^«»]*»[^«»]*)*»"_s));
     static const QRegularExpression word(u"[A-Za-z][A-Za-z0-9]*"_s);
     static const QStringList named{u"Wine"_s,  u"wine"_s,  u"wine32"_s,   u"DLL"_s,
-                                   u"Linux"_s, u"PATH"_s,  u"Windows"_s};
+                                   u"Linux"_s, u"PATH"_s,  u"Windows"_s,
+                                   // The calls of a start that can fail.
+                                   u"pipe2"_s, u"fork"_s, u"setsid"_s, u"open"_s, u"dup2"_s, u"setrlimit"_s,
+                                   u"sigaction"_s, u"sigprocmask"_s, u"execve"_s};
     for (auto found = word.globalMatch(adultPart); found.hasNext();) {
         const QString latin = found.next().captured();
         // An errno's name, or a Windows exception's code in hex digits.

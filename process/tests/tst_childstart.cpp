@@ -113,16 +113,22 @@ void ChildStartTest::startRecordingStandIn(const QByteArray &commands, QByteArra
 // launcher's terminal. (Last: it changes this process.)
 void ChildStartTest::startedProgramGetsBackWhatLauncherChanged()
 {
+    // Signals up to the last real-time one, ignored and blocked.
+    const int ignored[] = {SIGHUP, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX};
     ::signal(SIGCHLD, SIG_IGN);
-    ::signal(SIGHUP, SIG_IGN);
+    for (int signal : ignored)
+        ::signal(signal, SIG_IGN);
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR1);
     sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGRTMIN);
+    sigaddset(&blocked, SIGRTMAX);
     QVERIFY(::sigprocmask(SIG_BLOCK, &blocked, nullptr) == 0);
-    const auto unblock = qScopeGuard([&blocked] {
+    const auto unblock = qScopeGuard([&blocked, &ignored] {
         ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
-        ::signal(SIGHUP, SIG_DFL);
+        for (int signal : ignored)
+            ::signal(signal, SIG_DFL);
     });
     rlimit limit{};
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);

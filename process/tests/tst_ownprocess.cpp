@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 namespace {
@@ -79,6 +80,9 @@ private Q_SLOTS:
     void softDescriptorLimitRaised();
     void tooFewDescriptorsRefused();
     void reserveFreedForErrorBox();
+    void reserveCloseOnExec();
+    void brokenStandardError_data();
+    void brokenStandardError();
     void noSharedMemoryImages_data();
     void noSharedMemoryImages();
     void addressSpaceLimit_data();
@@ -156,6 +160,70 @@ void ProcessTest::reserveFreedForErrorBox()
     CHILD_COMPARE(result, 0);
 }
 
+// The reserve is close-on-exec, as every descriptor this process opens: a
+// program started by any means gets none of it.
+void ProcessTest::reserveCloseOnExec()
+{
+    const ChildResult result = inChild([] {
+        const auto openNow = [] {
+            QSet<int> open;
+            for (int fd = 0; fd < 1024; ++fd) {
+                if (::fcntl(fd, F_GETFD) >= 0)
+                    open.insert(fd);
+            }
+            return open;
+        };
+        const QSet<int> before = openNow();
+        if (!process::prepareProcess())
+            return childSays(childSetupFailed, "the process not prepared");
+        const QSet<int> opened = openNow() - before;
+        if (opened.size() < process::descriptorReserve)
+            return childSays(childSetupFailed, "no reserve taken");
+        for (int fd : opened) {
+            if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC))
+                return childSays(1, "a reserve descriptor is not close-on-exec");
+        }
+        return 0;
+    });
+    CHILD_COMPARE(result, 0);
+}
+
+// A standard error that is a pipe whose reader has gone fails a write with
+// EPIPE rather than ending the process; one that the parent closed is
+// /dev/null, so that no descriptor opened later takes its number.
+void ProcessTest::brokenStandardError_data()
+{
+    QTest::addColumn<bool>("closed"); // closed, or a pipe nobody reads
+    QTest::newRow("a pipe nobody reads") << false;
+    QTest::newRow("closed") << true;
+}
+
+void ProcessTest::brokenStandardError()
+{
+    QFETCH(bool, closed);
+    const ChildResult result = inChild([closed] {
+        if (closed) {
+            ::close(STDERR_FILENO);
+        } else {
+            int pipe[2];
+            if (::pipe(pipe) != 0 || ::dup2(pipe[1], STDERR_FILENO) < 0)
+                return childSays(childSetupFailed, "no pipe for standard error");
+            ::close(pipe[0]);
+            ::close(pipe[1]);
+        }
+        if (!process::prepareProcess())
+            return childSays(childSetupFailed, "the process not prepared");
+        if (closed) {
+            const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (next == STDERR_FILENO)
+                return childSays(1, "a later descriptor took standard error's number");
+            return ::write(STDERR_FILENO, "-", 1) == 1 ? 0 : childSays(2, "standard error is not /dev/null");
+        }
+        return ::write(STDERR_FILENO, "-", 1) < 0 && errno == EPIPE ? 0 : childSays(3, "the write did not fail with EPIPE");
+    });
+    CHILD_COMPARE(result, 0);
+}
+
 // Qt's X11 plugin is told to draw without shared-memory images; a value the
 // user set stays as it is. The child starts from the environment the row
 // names, whatever the test's own environment holds.
@@ -195,31 +263,53 @@ rlim_t mappedNow()
     return 0;
 }
 
-// Below the room the program needs besides what it has mapped, the start is
-// refused; with the room, or with no limit, it goes on.
+// Below the room the program needs besides what it has mapped (the
+// headroom and a stack of the threads' size for each of Qt's threads), the
+// start is refused; with the room, or with no limit, it goes on. Stacks of
+// 64 MiB (ulimit -s 65536) take far more than the headroom.
 void ProcessTest::addressSpaceLimit_data()
 {
+    QTest::addColumn<int>("stackMiB"); // the threads' stack; 0: as it is
     QTest::addColumn<qint64>("roomMiB"); // -1: no limit
     QTest::addColumn<bool>("suffices");
-    QTest::newRow("no limit") << qint64(-1) << true;
-    QTest::newRow("ample") << qint64(process::addressSpaceNeededMiB * 4) << true;
-    QTest::newRow("just enough") << qint64(process::addressSpaceNeededMiB + 8) << true;
-    QTest::newRow("too little") << qint64(process::addressSpaceNeededMiB - 8) << false;
-    QTest::newRow("none") << qint64(0) << false;
+    const qint64 need = process::addressSpaceNeededMiB();
+    const qint64 needWithBigStacks = process::addressSpaceHeadroomMiB + process::threadsNeeded * 64;
+    QTest::newRow("no limit") << 0 << qint64(-1) << true;
+    QTest::newRow("ample") << 0 << need * 4 << true;
+    QTest::newRow("just enough") << 0 << need + 8 << true;
+    QTest::newRow("too little") << 0 << need - 8 << false;
+    QTest::newRow("none") << 0 << qint64(0) << false;
+    QTest::newRow("64 MiB stacks, just enough") << 64 << needWithBigStacks + 8 << true;
+    QTest::newRow("64 MiB stacks, room for the headroom alone")
+        << 64 << qint64(process::addressSpaceHeadroomMiB + 8) << false;
 }
 
 void ProcessTest::addressSpaceLimit()
 {
+    QFETCH(int, stackMiB);
     QFETCH(qint64, roomMiB);
     QFETCH(bool, suffices);
-    const ChildResult result = inChild([roomMiB] {
+    const ChildResult result = inChild([stackMiB, roomMiB] {
+        if (stackMiB > 0) {
+            // What the C library gives every thread under that stack limit.
+            pthread_attr_t attributes;
+            if (pthread_attr_init(&attributes) != 0
+                || pthread_attr_setstacksize(&attributes, std::size_t(stackMiB) << 20) != 0
+                || pthread_setattr_default_np(&attributes) != 0)
+                return childSays(childSetupFailed, "no default stack size");
+            pthread_attr_destroy(&attributes);
+        }
         if (roomMiB >= 0) {
             const rlim_t limit = mappedNow() + (rlim_t(roomMiB) << 20);
             if (mappedNow() == 0 || !setLimit(RLIMIT_AS, limit, limit))
                 return childSays(childSetupFailed, "no address space limit");
         }
-        return process::addressSpaceSuffices() ? childSays(1, "the address space suffices")
-                                           : childSays(0, "the address space does not suffice");
+        const bool suffices = process::addressSpaceSuffices();
+        // Where the room suffices, the threads can start besides each other.
+        if (suffices && !process::threadsCanStart())
+            return childSays(2, "the room suffices, yet the threads cannot start");
+        return suffices ? childSays(1, "the address space suffices")
+                        : childSays(0, "the address space does not suffice");
     });
     CHILD_COMPARE(result, suffices ? 1 : 0);
 }

@@ -235,13 +235,13 @@ void ExerciseStartTest::failedStartAndRetry_data()
     QTest::addColumn<QString>("text");
     // The texts' words are the failure texts' own test's; here, which one
     // each start brings.
-    const auto text = [](wine::StartResult::Outcome outcome, int error = 0) {
-        return ExerciseProgram::startFailureText(outcome, error);
+    const auto text = [](wine::StartResult::Outcome outcome, int error = 0, const char *call = nullptr) {
+        return ExerciseProgram::startFailureText(outcome, error, call);
     };
     QTest::newRow("no drill.exe") << OnPath::Nothing << text(wine::StartResult::NotFound);
     QTest::newRow("Windows program, no Wine") << OnPath::WindowsProgramOnly << text(wine::StartResult::NeedsWine);
     QTest::newRow("the system refuses")
-        << OnPath::ProgramTheSystemRefuses << text(wine::StartResult::Refused, ENOEXEC);
+        << OnPath::ProgramTheSystemRefuses << text(wine::StartResult::Refused, ENOEXEC, "execve");
     // A damaged copy with its run bit is no program: the search passes over
     // it and finds none.
     QTest::newRow("damaged copy with its run bit") << OnPath::DamagedCopy << text(wine::StartResult::NotFound);

@@ -88,7 +88,9 @@ private:
 
 void ReadyingScriptTest::init()
 {
-    root = std::make_unique<QTemporaryDir>();
+    // A name with spaces, as a home folder may have: every path the
+    // readying moves and removes has them.
+    root = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/readying with spaces-XXXXXX"_s);
     QVERIFY(root->isValid());
     QVERIFY(QDir(root->path()).mkdir(u"home"_s));
 }

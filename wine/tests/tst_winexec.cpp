@@ -156,6 +156,8 @@ private Q_SLOTS:
     void waitsForTheReadying();
     void wineOutputKept_data();
     void wineOutputKept();
+    void prefixUpdatedWhenStale_data();
+    void prefixUpdatedWhenStale();
 
 private:
     QByteArray base;
@@ -366,6 +368,8 @@ void WinExecTest::start()
     const wine::StartResult result = wine::WinExec("drill.exe", wine::SW_HIDE, base + "no-wine-installation");
     QCOMPARE(result.outcome, outcome);
     QCOMPARE(result.error, error);
+    // A refused start names the call the system refused.
+    QCOMPARE(QByteArray(result.failedCall), error != 0 ? QByteArray("execve") : QByteArray());
     QCOMPARE(result.pid != 0, result.started());
     QCOMPARE(result.throughWine, ran == "wine");
     // The started program is a child of this process, left for the caller
@@ -545,6 +549,60 @@ void WinExecTest::wineOutputKept()
     QVERIFY(::fstat(result.wineOutput->descriptor(), &status) == 0);
     QCOMPARE(status.st_mode & 0777, mode_t(0600));
     QCOMPARE(status.st_nlink, nlink_t(0));
+}
+
+// The user's Wine prefix is what is looked at: one as new as the installed
+// Wine runs the program at once; one without a registry is first set up
+// without a display, and Wine's server ended. Stand-ins for Wine's loader
+// and server on PATH record what they are asked, in which prefix.
+void WinExecTest::prefixUpdatedWhenStale_data()
+{
+    QTest::addColumn<bool>("current");
+    QTest::addColumn<QList<QByteArray>>("asked");
+    QTest::newRow("current") << true << QList<QByteArray>{"wine drill.exe"};
+    QTest::newRow("no registry yet") << false
+                                     << QList<QByteArray>{"wine wineboot --update", "wineserver -k", "wine drill.exe"};
+}
+
+void WinExecTest::prefixUpdatedWhenStale()
+{
+    QFETCH(bool, current);
+    QFETCH(QList<QByteArray>, asked);
+    const QByteArray bin = base + "bin", prefix = base + "prefix", log = base + "log";
+    QVERIFY(::mkdir(bin.constData(), 0755) == 0 && ::mkdir(prefix.constData(), 0755) == 0);
+    QVERIFY(writeFile(bin + "/drill.exe", windowsHeaders(), 0644));
+    // Each writes its name, its arguments (a path by its last part) and
+    // whether its prefix is the user's.
+    const QByteArray standIn = "#!/bin/sh\nname=$1; shift\nline=$name\nfor a in \"$@\"; do line=\"$line ${a##*/}\"; done\n"
+                               "[ \"$WINEPREFIX\" = \"$USER_PREFIX\" ] || line=\"$line (prefix $WINEPREFIX)\"\n"
+                               "echo \"$line\" >>\"$WINEXEC_RECORD\"\n";
+    QVERIFY(writeFile(bin + "/standin", standIn, 0755));
+    QVERIFY(writeFile(bin + "/wine", "#!/bin/sh\nexec \"${0%/*}/standin\" wine \"$@\"\n", 0755));
+    QVERIFY(writeFile(bin + "/wineserver", "#!/bin/sh\nexec \"${0%/*}/standin\" wineserver \"$@\"\n", 0755));
+    if (current) {
+        QVERIFY(writeFile(prefix + "/system.reg", "", 0644));
+        QVERIFY(writeFile(prefix + "/.update-timestamp", wine::wineInfStamp(wine::debianWineInf) + "\r\n", 0644));
+    }
+    qputenv("PATH", bin);
+    qputenv("WINEXEC_RECORD", log);
+    qputenv("WINEPREFIX", prefix);
+    qputenv("USER_PREFIX", prefix);
+    // No template, whatever the PC has.
+    qputenv("PUNCTUATION_WINE_TEMPLATE", base + "no-template");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("USER_PREFIX");
+        qunsetenv("PUNCTUATION_WINE_TEMPLATE");
+    });
+
+    const wine::StartResult result = wine::WinExec("drill.exe", wine::SW_HIDE, base + "no-wine-installation");
+    QCOMPARE(result.outcome, wine::StartResult::Started);
+    COLLECT_CHILD(result.pid);
+    const auto lines = [&log] {
+        QFile file(QFile::decodeName(log));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lines().contains("wine drill.exe"), 10000);
+    QCOMPARE(lines(), asked << QByteArray());
 }
 
 SUPPORT_GUILESS_TEST_MAIN(WinExecTest)
