@@ -98,7 +98,7 @@ void TForm::applyAutoSize()
     if (isWindow()) {
         client = fittedClientSize(extent, clientRoom(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
         if (client != extent)
-            holdControlsInScrollArea();
+            holdControlsInScrollArea(extent);
     }
     if (m_scrollArea)
         m_scrollArea->widget()->setFixedSize(extent);
@@ -122,7 +122,7 @@ QSize TForm::clientRoom() const
     return clientRoomOn(free, frame);
 }
 
-void TForm::holdControlsInScrollArea()
+void TForm::holdControlsInScrollArea(QSize extent)
 {
     if (m_scrollArea)
         return;
@@ -146,7 +146,7 @@ void TForm::holdControlsInScrollArea()
         control->setParent(holder);
         control->setVisible(!hidden);
     }
-    holder->setFixedSize(autoSizeExtent());
+    holder->setFixedSize(extent);
     m_scrollArea->setWidget(holder);
     m_scrollArea->setGeometry(rect());
     m_scrollArea->setVisible(true);

@@ -110,9 +110,9 @@ private:
     // What holds the controls: the form itself, or, once they scroll, the
     // scroll area's widget.
     QWidget *controlHolder() const;
-    // Moves the controls into a scroll area that fills the client area.
-    // Once.
-    void holdControlsInScrollArea();
+    // Moves the controls, which take extent, into a scroll area that fills
+    // the client area. Once.
+    void holdControlsInScrollArea(QSize extent);
     // Scrolls a control that takes the focus into view.
     void showFocused(QWidget *now);
     // The largest client area whose frame fits on the free part of the
