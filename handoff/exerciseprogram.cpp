@@ -17,7 +17,6 @@ using namespace Qt::StringLiterals;
 ExerciseProgram::ExerciseProgram(std::chrono::milliseconds watchTime, QByteArray wineInstallation)
     : m_watchTime(watchTime)
     , m_wineInstallation(std::move(wineInstallation))
-    , m_windows(process::displayWindows)
 {
 }
 
@@ -32,7 +31,8 @@ ExerciseProgram::Started ExerciseProgram::startWatched() const
     // program may show its window at once, and for a moment only.
     std::shared_ptr<process::WindowSource> windows;
     try {
-        windows = m_windows();
+        if (m_windows)
+            windows = m_windows();
     } catch (const std::bad_alloc &) {
     }
     const wine::StartResult result = wine::WinExec("drill.exe", wine::SW_HIDE, m_wineInstallation);

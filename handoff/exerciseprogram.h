@@ -5,7 +5,7 @@
 
 #include <process/keptoutput.h>
 #include <process/startwatch.h>
-#include <process/windowwatch.h>
+#include <process/windowsource.h>
 #include <wine/diagnosis.h>
 #include <wine/winexec.h>
 
@@ -56,8 +56,10 @@ public:
     // collected when it ends.
     Started startWatched() const;
 
-    // Where the watch looks for the program's windows: the display's
-    // (process::displayWindows) unless told otherwise.
+    // Where the watch looks for the program's windows, made afresh before
+    // each start: the programs give the X display's (windowing::
+    // displayWindows). Without one the watch sees no windows, and the watch
+    // time alone decides.
     using WindowSourceMaker = std::function<std::shared_ptr<process::WindowSource>()>;
     void setWindowSource(WindowSourceMaker windows);
 

@@ -2,7 +2,7 @@
 #include "startwatch.h"
 
 #include "childreaper.h"
-#include "windowwatch.h"
+#include "programwindows.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@ struct StartWatch::WindowRule
     {
     }
 
-    WindowWatch windows;
+    ProgramWindows windows;
     QElapsedTimer sinceStart;
     std::chrono::milliseconds watchTime{0};
     std::chrono::milliseconds setupLimit{0};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "windowwatch.h"
+#include "programwindows.h"
 
 #include <QObject>
 
@@ -34,21 +34,23 @@ class ChildReaper;
 // the application object, so the program is still collected when it ends.
 //
 // Where the watch can see windows (a window source that answers, on X11),
-// the start has taken as soon as a window of the program is shown, the way
-// the learner knows it has started; a program that shows none counts as
-// taken once it has run for the watch time, and an end with another code
-// than 0 before its window came is a failed start. While a set-up comes
-// before the program (told at the start, or a set-up process running in
-// the program's session, such as Wine setting up its prefix), the watch
+// the start has taken as soon as a window of the program, or of a program
+// it started, is shown, the way the learner knows it has started: one shown
+// before the program ended counts, however short, and whether it is the
+// program's is decided as it maps (ProgramWindows). A program that shows
+// none counts as taken once it has run for the watch time, and an end with
+// another code than 0 before its window came is a failed start. While a
+// set-up comes before the program (told at the start, or a set-up process
+// of the program running, such as Wine setting up its prefix), the watch
 // waits longer, up to the set-up limit, and then the watch time again from
-// the set-up's end. Where no
-// windows can be seen (offscreen, or a program running on Wayland, which
-// shows a client none of the other clients' windows), the rule above holds
-// as it is: the watch is blind to the program's window, so a program that
-// ends with another code than 0 within the watch time after its window was
-// shown counts as a failed start, and one that shows its window at once
-// still keeps the launcher waiting for the whole watch time. The programs
-// therefore run on X wherever a session offers it (XWayland).
+// the set-up's end. Where no windows can be seen (offscreen, or a program
+// running on Wayland, which shows a client none of the other clients'
+// windows), the rule above holds as it is: the watch is blind to the
+// program's window, so a program that ends with another code than 0 within
+// the watch time after its window was shown counts as a failed start, and
+// one that shows its window at once still keeps the launcher waiting for
+// the whole watch time. The programs therefore run on X wherever a session
+// offers it (XWayland).
 //
 // A program that stays open (its window usable while the started program
 // runs) creates a watch parented to one of its objects right after a
@@ -75,8 +77,8 @@ public:
     {
         // Where the program's windows are looked for; none: not at all.
         std::shared_ptr<WindowSource> windows;
-        // Which processes of the program's session are set-ups and helpers
-        // (WindowWatch); none: all are the program's.
+        // Which of the program's processes are set-ups and helpers
+        // (ProgramWindows); none: all are the program's.
         RoleOf roleOf;
         // A set-up comes first (Wine has no prefix yet at the start).
         bool settingUpAtStart = false;

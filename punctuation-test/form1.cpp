@@ -11,6 +11,7 @@
 #include <handoff/winereadying.h>
 #include <vcl/application.h>
 #include <vcl/memo.h>
+#include <windowing/displaywindows.h>
 
 #include <QCheckBox>
 
@@ -22,6 +23,15 @@ ResultLink *linkOf(const vcl::TMemo *rule)
     return rule->findChild<ResultLink *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The exercise program as the test starts it, its windows looked for on the
+// X display.
+ExerciseProgram exerciseProgram()
+{
+    ExerciseProgram program;
+    program.setWindowSource(windowing::displayWindows);
+    return program;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -29,7 +39,7 @@ TForm1::TForm1(QWidget *parent)
     , ui(std::make_unique<Ui::Form1>())
     , m_wineReadying(std::make_unique<WineReadying>())
 {
-    setExerciseStart(std::make_unique<BackgroundExerciseStart>(this));
+    setExerciseStart(std::make_unique<BackgroundExerciseStart>(this, exerciseProgram()));
     ui->setupUi(this);
     ui->Button1->setOnClick([this] { Button1Click(); });
 

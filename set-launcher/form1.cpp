@@ -6,13 +6,27 @@
 
 #include <handoff/handoff.h>
 #include <handoff/winereadying.h>
+#include <windowing/displaywindows.h>
 
 #include <QTimer>
+
+namespace {
+
+// The exercise program as the launcher starts it, its windows looked for on
+// the X display.
+ExerciseProgram exerciseProgram()
+{
+    ExerciseProgram program;
+    program.setWindowSource(windowing::displayWindows);
+    return program;
+}
+
+} // namespace
 
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
-    , m_exerciseStart(std::make_unique<LauncherStart>())
+    , m_exerciseStart(std::make_unique<LauncherStart>(exerciseProgram()))
     , m_wineReadying(std::make_unique<WineReadying>())
 {
     ui->setupUi(this);

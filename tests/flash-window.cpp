@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in exercise program that shows its window for a moment and fails:
 // it maps a window naming its process (_NET_WM_PID), waits until the X
-// server has mapped it, keeps it up for the milliseconds its first argument
-// gives (default 30), and ends with exit code 3, its window going with it.
-// The learner saw the window: the start has taken.
+// server has mapped it, makes the file its second argument names (if any),
+// keeps it up for the milliseconds its first argument gives (default 30),
+// and ends with exit code 3, its window going with it. The learner saw the
+// window: the start has taken.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -39,6 +41,12 @@ int main(int argc, char **argv)
         std::free(event);
         if (mapped)
             break;
+    }
+    if (argc > 2) {
+        const int marker = open(argv[2], O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (marker < 0)
+            return 2;
+        close(marker);
     }
     const timespec shown{shownMs / 1000, (shownMs % 1000) * 1000000L};
     nanosleep(&shown, nullptr);

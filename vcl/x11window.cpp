@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11window.h"
 
-#include <process/xcbreply.h>
+#include <windowing/xcbreply.h>
 
 #include <QGuiApplication>
 #include <QThread>
@@ -21,7 +21,7 @@
 namespace vcl::x11 {
 namespace {
 
-using process::x11::Reply;
+using windowing::Reply;
 
 xcb_connection_t *connection()
 {

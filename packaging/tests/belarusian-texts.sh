@@ -46,6 +46,7 @@ mended=(
     "DISPLAY не зададзены"           # зменная DISPLAY не зададзена
     "чакае, да адной"                # чакае да адной хвіліны
     "як карыстальніку, у якога"      # калі XAUTHORITY не называе…
+    "са спіса "                      # са спісу (not «са спісам»)
 )
 
 # The folders whose sources hold the programs' messages; handoff/ holds the
@@ -92,10 +93,11 @@ for text in "$work"/*.txt; do
         failed=1
     fi
 done
-# The teachers' guide keeps the mended wordings too; its table quotes the
-# test's sentences as the program shows them, straight quotes and all, so
-# its quotation marks are not looked at.
-for guide in "$source"/docs/be/*.html; do
+# The teachers' guide, and the pages made from it to print, keep the mended
+# wordings too; the guide's table quotes the test's sentences as the program
+# shows them, straight quotes and all, so its quotation marks are not looked
+# at.
+for guide in "$source"/docs/be/*.html "$source"/docs/be/*.html.in; do
     [ -f "$guide" ] || continue
     for phrase in "${mended[@]}"; do
         if sed 's/<[^>]*>//g' "$guide" | grep -qF -- "$phrase"; then

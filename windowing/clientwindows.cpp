@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace process::x11 {
+namespace windowing {
 
 std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *c, unsigned root, unsigned pidAtom)
 {
@@ -62,4 +62,4 @@ std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *c, unsigned root, u
     return processes;
 }
 
-} // namespace process::x11
+} // namespace windowing

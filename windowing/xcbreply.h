@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace process::x11 {
+namespace windowing {
 
 // A reply or event from XCB, which the caller frees with free().
 struct FreeDeleter
@@ -14,4 +14,4 @@ struct FreeDeleter
 template<typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
-} // namespace process::x11
+} // namespace windowing

@@ -6,11 +6,10 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace process::x11 {
+namespace windowing {
 
 std::unique_ptr<MappedWindows> MappedWindows::record()
 {
@@ -64,13 +63,27 @@ MappedWindows::~MappedWindows()
     xcb_disconnect(m_connection);
 }
 
-std::vector<pid_t> MappedWindows::processes()
+void MappedWindows::setListener(Listener listener)
+{
+    m_listener = std::move(listener);
+    if (!m_listener)
+        return;
+    // Told one by one, each taken first: the listener may be replaced
+    // while it is told.
+    while (!m_untold.empty() && m_listener) {
+        const pid_t pid = m_untold.front();
+        m_untold.erase(m_untold.begin());
+        const Listener tell = m_listener;
+        tell(pid);
+    }
+}
+
+void MappedWindows::readAll()
 {
     // The reply comes after every event the server sent before it.
     const Reply<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     readEvents();
-    return m_processes;
 }
 
 void MappedWindows::readEvents()
@@ -120,8 +133,13 @@ void MappedWindows::noteProcess(unsigned window)
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 4)
         return;
     const auto pid = pid_t(*static_cast<const uint32_t *>(xcb_get_property_value(property.get())));
-    if (std::find(m_processes.begin(), m_processes.end(), pid) == m_processes.end())
-        m_processes.push_back(pid);
+    if (m_listener) {
+        // A copy: the listener may be replaced while it is told.
+        const Listener tell = m_listener;
+        tell(pid);
+    } else {
+        m_untold.push_back(pid);
+    }
 }
 
-} // namespace process::x11
+} // namespace windowing

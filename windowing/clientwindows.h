@@ -6,7 +6,7 @@
 
 struct xcb_connection_t;
 
-namespace process::x11 {
+namespace windowing {
 
 // The process ids (_NET_WM_PID, as pidAtom on the connection) of the
 // windows a user sees now on the screen whose root window is given: every
@@ -15,4 +15,4 @@ namespace process::x11 {
 // names its process. Nothing without the atom.
 std::vector<pid_t> viewableWindowProcesses(xcb_connection_t *connection, unsigned root, unsigned pidAtom);
 
-} // namespace process::x11
+} // namespace windowing
