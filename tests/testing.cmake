@@ -180,20 +180,39 @@ function(set_test_kind kind)
     endif()
 endfunction()
 
+# offscreen_platform(VARIABLE SCALE): QT_QPA_PLATFORM for Qt's offscreen
+# platform with a screen of 1024x768 logical pixels at that scale factor (1,
+# 1.5, 2 or 3), in VARIABLE: room for the windows as they are laid out, which
+# the platform's own 800x600 screen would make scroll.
+function(offscreen_platform variable scale)
+    set(sizes "1=1024,768" "1.5=1536,1152" "2=2048,1536" "3=3072,2304")
+    foreach(entry IN LISTS sizes)
+        if(entry MATCHES "^${scale}=([0-9]+),([0-9]+)$")
+            set(config ${PROJECT_BINARY_DIR}/offscreen-screen-${scale}.json)
+            file(CONFIGURE OUTPUT ${config} CONTENT
+                "{ \"screens\": [ { \"name\": \"offscreen\", \"x\": 0, \"y\": 0, \"width\": ${CMAKE_MATCH_1}, \"height\": ${CMAKE_MATCH_2} } ] }\n")
+            set(${variable} "QT_QPA_PLATFORM=offscreen:configfile=${config}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "no offscreen screen for scale ${scale}")
+endfunction()
+
 # add_unit_test(NAME TARGET): runs a Qt Test executable on Qt's offscreen
 # platform, and as NAME.reversed once more with its test functions in reverse
 # order: each function passes whatever ran before it. NAME.sanitize runs it
 # as built in the sanitize kind's build folder (add_sanitize_build).
 function(add_unit_test name target)
+    offscreen_platform(platform 1)
     add_test(NAME ${name} COMMAND ${target})
     add_test(NAME ${name}.reversed COMMAND ${PROJECT_SOURCE_DIR}/tests/reversed.sh $<TARGET_FILE:${target}>)
-    set_tests_properties(${name} ${name}.reversed PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} ${name}.reversed PROPERTIES ENVIRONMENT "${platform}")
     set_test_kind(unit ${name} ${name}.reversed)
     if(NOT SANITIZE_BUILD)
         file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
         add_test(NAME ${name}.sanitize COMMAND ${SANITIZE_BINARY_DIR}/${folder}/$<TARGET_FILE_NAME:${target}>)
         set_tests_properties(${name}.sanitize PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${SANITIZE_ENVIRONMENT}" FIXTURES_REQUIRED sanitize-build)
+            ENVIRONMENT "${platform};${SANITIZE_ENVIRONMENT}" FIXTURES_REQUIRED sanitize-build)
         set_test_kind(sanitize ${name}.sanitize)
         set_property(GLOBAL APPEND PROPERTY SANITIZE_TARGETS ${target})
     endif()
@@ -237,9 +256,10 @@ endfunction()
 function(add_window_test name target)
     add_unit_test(${name} ${target})
     foreach(scale 1.5 2 3)
+        offscreen_platform(platform ${scale})
         add_test(NAME ${name}.scale-${scale} COMMAND ${target})
         set_tests_properties(${name}.scale-${scale} PROPERTIES ENVIRONMENT
-            "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=${scale};QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough")
+            "${platform};QT_SCALE_FACTOR=${scale};QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough")
         set_test_kind(unit ${name}.scale-${scale})
     endforeach()
 endfunction()

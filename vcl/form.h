@@ -5,17 +5,37 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
+class QScrollArea;
+
 namespace vcl {
 
 // The widths of a shown top-level window's frame, as the window system has
-// placed the frame around it.
-QMargins frameMargins(const QWidget &window);
+// placed the frame around it, in logical pixels.
+QMarginsF frameMargins(const QWidget &window);
+
+// Where a window's client area of the given size goes, in whole logical
+// pixels, for its frame to be at wanted (the frame's top-left corner) or as
+// near to it as keeps the whole frame on area. Where the frame does not fit
+// there, its top-left corner stays on area.
+QPoint clientPlace(QPointF wanted, QSize client, const QMarginsF &frame, const QRectF &area);
+
+// The largest client area whose frame fits on area with the client area at
+// whole logical pixels.
+QSize clientRoomOn(const QRectF &area, const QMarginsF &frame);
+
+// The client size that shows controls of the given extent in a client area
+// of at most room: the extent itself where it fits; where it does not, the
+// room in that direction, and then the scroll bar of scrollBar pixels that
+// it needs is added across, as far as the room lets (where that does not
+// fit either, it scrolls both ways).
+QSize fittedClientSize(QSize extent, QSize room, int scrollBar);
 
 // Base of the program windows. The client area is laid out in fixed pixels by
 // the window's .ui description; on top of that the form offers the classic
@@ -26,6 +46,11 @@ QMargins frameMargins(const QWidget &window);
 //    window keeps its top-left corner when it grows, unless its frame would
 //    then run off the screen: then it moves left (and up) just enough to fit
 //    (a window partly off a small screen hides what it was widened to show);
+//    a window whose frame would not fit on the part of the screen that
+//    panels leave free (a small screen at a large scale) is made as large
+//    as fits there, and its controls, as they were laid out, scroll in it:
+//    by the scroll bars, the mouse wheel, and Tab, which scrolls the control
+//    it moves to into view;
 //  - position: shown at the designed position of its frame, or, when first
 //    shown, centred on the whole screen with its frame, without a jump once
 //    it appears and without waiting on a window manager that will not
@@ -77,10 +102,26 @@ protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void applyAutoSize();
+    // What holds the controls: the form itself, or, once they scroll, the
+    // scroll area's widget.
+    QWidget *controlHolder() const;
+    // Moves the controls, which take extent, into a scroll area that fills
+    // the client area. Once.
+    void holdControlsInScrollArea(QSize extent);
+    // Scrolls a control that takes the focus into view.
+    void showFocused(QWidget *now);
+    // The largest client area whose frame fits on the free part of the
+    // screen, with the frame as it is known now.
+    QSize clientRoom() const;
+    // Once the window manager has framed the window (or framed it anew):
+    // the window is fitted again and its frame kept on the free part of the
+    // screen.
+    void frameChanged();
     // For a shown window about to take newSize: where it grows wider and its
     // frame, at its top-left corner, would run off the screen's right edge,
     // moves it left just enough to fit, as far as the screen's left edge,
@@ -93,10 +134,12 @@ private:
     void prepareWindow();
     // The screen's whole area.
     QRect screenArea() const;
+    // The part of the screen that panels leave free.
+    QRect freeArea() const;
     // Centres the window's frame on the screen, just before the window is
     // mapped.
     void centreFrame();
-    std::optional<QMargins> answeredFrame() const;
+    std::optional<QMarginsF> answeredFrame() const;
 
     bool m_autoSize = false;
     Position m_position = poDesigned;
@@ -111,6 +154,14 @@ private:
     // The question for the frame's size, while it is open, and when it was
     // asked.
     std::unique_ptr<x11::FrameQuestion> m_frameQuestion;
+    // The frame's widths the window manager told before the window was
+    // mapped.
+    std::optional<QMarginsF> m_toldFrame;
+    std::unique_ptr<x11::FrameWatch> m_frameWatch;
+    // The scroll area the controls are moved into when they do not fit.
+    QPointer<QScrollArea> m_scrollArea;
+    // Set while the controls are being moved into it.
+    bool m_movingControls = false;
 };
 
 } // namespace vcl

@@ -65,20 +65,18 @@ void TMessageBox::centreOverOwner()
     // keeps where it is asked for, inside the frame: the frame's widths are
     // asked for before the box is mapped, and where the manager does not
     // tell them, taken to be those of the owner's frame.
-    const QRect ownerFrame = owner->frameGeometry();
-    QMargins margins = frameMargins(*owner);
+    const QMarginsF ownerMargins = frameMargins(*owner);
+    const QRectF ownerFrame = QRectF(owner->geometry()).marginsAdded(ownerMargins);
+    QMarginsF margins = ownerMargins;
     if (const std::unique_ptr<x11::FrameQuestion> question = x11::FrameQuestion::ask(this)) {
-        if (const std::optional<QMargins> told = question->awaitFrame())
+        if (const std::optional<QMarginsF> told = question->awaitFrame())
             margins = *told;
     }
-    const QSize frame = size().grownBy(margins);
-    QPoint corner = (ownerFrame.toRectF().center() - QPointF(frame.width() / 2.0, frame.height() / 2.0)).toPoint();
-    if (const QScreen *screen = owner->screen()) {
-        const QRect available = screen->availableGeometry();
-        corner.setX(qBound(available.left(), corner.x(), qMax(available.left(), available.right() + 1 - frame.width())));
-        corner.setY(qBound(available.top(), corner.y(), qMax(available.top(), available.bottom() + 1 - frame.height())));
-    }
-    move(corner + QPoint(margins.left(), margins.top()));
+    const QSizeF frame = QSizeF(size()).grownBy(margins);
+    const QPointF corner = ownerFrame.center() - QPointF(frame.width() / 2.0, frame.height() / 2.0);
+    const QScreen *screen = owner->screen();
+    // On the free part of the screen; without a screen, where it is centred.
+    move(clientPlace(corner, size(), margins, screen ? QRectF(screen->availableGeometry()) : QRectF(corner, frame)));
 }
 
 void TMessageBox::keepRoomForCaption()

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -105,6 +106,17 @@ constexpr uint32_t motifDecorationResizeHandle = 1u << 2;
 constexpr uint32_t motifDecorationMaximize = 1u << 6;
 constexpr uint32_t motifDecorationsOtherThanAll = 0x7e;
 
+// _NET_FRAME_EXTENTS (left, right, top, bottom, in device pixels) in the
+// window's logical pixels.
+std::optional<QMarginsF> logicalFrame(const QWidget *window, const std::vector<uint32_t> &extents)
+{
+    if (extents.size() != 4)
+        return std::nullopt;
+    const QWindow *handle = window->windowHandle();
+    const qreal ratio = handle ? handle->devicePixelRatio() : window->devicePixelRatio();
+    return QMarginsF(extents[0], extents[2], extents[1], extents[3]) / (ratio > 0 ? ratio : 1.0);
+}
+
 } // namespace
 
 std::unique_ptr<FrameQuestion> FrameQuestion::ask(QWidget *window)
@@ -162,13 +174,11 @@ FrameQuestion::Answer FrameQuestion::answer() const
     Answer answer;
     // A probe that cannot be read tells nothing more.
     answer.handled = !geometry || (geometry->x == 1 && geometry->y == 1);
-    // left, right, top, bottom
-    if (v.size() == 4)
-        answer.frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    answer.frame = logicalFrame(m_window, v);
     return answer;
 }
 
-std::optional<QMargins> FrameQuestion::awaitFrame() const
+std::optional<QMarginsF> FrameQuestion::awaitFrame() const
 {
     // A window manager that answers does so at once, or late while it is
     // busy: then it could not frame the window before it has caught up
@@ -182,6 +192,47 @@ std::optional<QMargins> FrameQuestion::awaitFrame() const
         QThread::usleep(pauseUs);
         pauseUs = std::min(2 * pauseUs, 10'000UL);
     }
+}
+
+std::optional<QMarginsF> frameExtents(const QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    return logicalFrame(window, readProperty(c, xcb_window_t(window->winId()), atom(c, NetFrameExtents)));
+}
+
+FrameWatch::FrameWatch(QWidget *window, std::function<void()> changed)
+    : m_window(window)
+    , m_changed(std::move(changed))
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    m_property = atom(c, NetFrameExtents);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+FrameWatch::~FrameWatch()
+{
+    if (m_property && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool FrameWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
+    if (notify->atom != m_property || !m_window->testAttribute(Qt::WA_WState_Created)
+        || notify->window != xcb_window_t(m_window->winId()))
+        return false;
+    // Qt handles the event after this filter: the callback comes after it.
+    QMetaObject::invokeMethod(m_window, m_changed, Qt::QueuedConnection);
+    return false;
 }
 
 ServerGrab::ServerGrab()

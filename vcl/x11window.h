@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +17,11 @@ namespace vcl::x11 {
 
 // What the X11 window manager is asked or told about a top-level window. On
 // other platforms (Wayland, offscreen) these do nothing and know nothing.
+//
+// The window manager gives a frame's widths in the X server's device pixels;
+// here they are in the window's logical pixels, as Qt places the window:
+// divided by the window's device pixel ratio (2 at QT_SCALE_FACTOR=2), and
+// not rounded, as half a logical pixel is a device pixel there.
 
 // The question to the window manager for the widths of the frame it will
 // draw around a window not mapped yet (_NET_REQUEST_FRAME_EXTENTS). The
@@ -37,7 +44,7 @@ public:
     struct Answer
     {
         // The frame's widths (left, top, right, bottom), once set.
-        std::optional<QMargins> frame;
+        std::optional<QMarginsF> frame;
         // Whether the manager has got as far as the question: without the
         // frame, no answer is coming.
         bool handled = false;
@@ -48,7 +55,7 @@ public:
     // The frame, once the manager has answered; nothing from a manager that
     // does not answer the question, nor from one that has not answered
     // within five seconds of the question (a hung one). Blocks meanwhile.
-    std::optional<QMargins> awaitFrame() const;
+    std::optional<QMarginsF> awaitFrame() const;
 
 private:
     FrameQuestion(QWidget *window, uint32_t probe);
@@ -57,6 +64,29 @@ private:
     // The window the manager is asked to move.
     uint32_t m_probe;
     QElapsedTimer m_asked;
+};
+
+// The widths of the frame the window manager has set around the window, as
+// they stand (one round trip); nothing where it has set none.
+std::optional<QMarginsF> frameExtents(const QWidget *window);
+
+// Calls back, from the event loop, each time the window manager sets the
+// widths of the window's frame: when it frames the window after mapping it
+// (where it did not tell them before), and when its theme changes.
+class FrameWatch : private QAbstractNativeEventFilter
+{
+public:
+    FrameWatch(QWidget *window, std::function<void()> changed);
+    ~FrameWatch() override;
+    FrameWatch(const FrameWatch &) = delete;
+    FrameWatch &operator=(const FrameWatch &) = delete;
+
+private:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+    QWidget *m_window;
+    std::function<void()> m_changed;
+    uint32_t m_property = 0;
 };
 
 // Holds the X server for the other clients, the window manager among them,
