@@ -491,8 +491,9 @@ void WineTemplateTest::othersServerForgotten()
     QVERIFY(QDir().mkpath(path(u"tmp/wine-AbCdEf"_s)));
     if (others)
         QCOMPARE(::chown(bytes(u"tmp/wine-AbCdEf"_s).constData(), 65534, 65534), 0);
+    QVERIFY(QDir().mkpath(path(u"home"_s)));
     const QString prefix = path(u"home/.wine"_s);
-    writeFile(prefix + u"/.update-timestamp"_s, "1676758571\r\n");
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Made);
     writeFile(prefix + u"/wineserver"_s, "wine-AbCdEf");
     QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
     QCOMPARE(QFileInfo::exists(prefix + u"/wineserver"_s), !others);

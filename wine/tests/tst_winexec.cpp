@@ -553,7 +553,7 @@ void WinExecTest::wineOutputKept()
 
 // The user's Wine prefix is what is looked at: one as new as the installed
 // Wine runs the program at once; one without a registry is first set up
-// without a display, and Wine's server ended. Stand-ins for Wine's loader
+// without a display, and Wine's server ended and waited for. Stand-ins for Wine's loader
 // and server on PATH record what they are asked, in which prefix.
 void WinExecTest::prefixUpdatedWhenStale_data()
 {
@@ -561,7 +561,8 @@ void WinExecTest::prefixUpdatedWhenStale_data()
     QTest::addColumn<QList<QByteArray>>("asked");
     QTest::newRow("current") << true << QList<QByteArray>{"wine drill.exe"};
     QTest::newRow("no registry yet") << false
-                                     << QList<QByteArray>{"wine wineboot --update", "wineserver -k", "wine drill.exe"};
+                                     << QList<QByteArray>{"wine wineboot --update", "wineserver -k", "wineserver -w",
+                                                         "wine drill.exe"};
 }
 
 void WinExecTest::prefixUpdatedWhenStale()
