@@ -14,6 +14,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace handoff {
+
 ExerciseProgram::ExerciseProgram(std::chrono::milliseconds watchTime, QByteArray wineInstallation)
     : m_watchTime(watchTime)
     , m_wineInstallation(std::move(wineInstallation))
@@ -278,3 +280,5 @@ QString ExerciseProgram::failureText(process::StartWatch::Outcome outcome, int c
     return notStarted + tryAgain()
         + (unknown ? u"Wine скончыўся з невядомым кодам."_s : u"Wine скончыўся з кодам %1."_s.arg(code));
 }
+
+} // namespace handoff

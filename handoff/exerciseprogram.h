@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+namespace handoff {
+
 // The exercise program "drill.exe": found, started hidden (a Linux program
 // directly, a Windows program through Wine) and watched through its first
 // moments. Both programs' ways of starting it build on this.
@@ -87,3 +89,5 @@ private:
     QByteArray m_wineInstallation;
     WindowSourceMaker m_windows;
 };
+
+} // namespace handoff

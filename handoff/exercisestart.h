@@ -5,12 +5,14 @@
 
 #include <functional>
 
+namespace handoff {
+
 // A start of the exercise program that did not happen; the application
 // object reports it, and the window stays for another pick.
-class EExerciseStart : public vcl::Exception
+class EExerciseStart : public rtl::Exception
 {
 public:
-    using vcl::Exception::Exception;
+    using rtl::Exception::Exception;
 };
 
 // What follows a written hand-off file: each program starts the exercise
@@ -33,3 +35,5 @@ public:
     // Told whenever busy() changes.
     std::function<void(bool busy)> onBusyChanged;
 };
+
+} // namespace handoff

@@ -8,11 +8,15 @@
 
 #include <QString>
 
+namespace handoff {
+
 void handOffSet(const QString &setName, ExerciseStart &start)
 {
-    vcl::TextFile F(QStringLiteral("1.txt"));
+    rtl::TextFile F(QStringLiteral("1.txt"));
     F.Rewrite();
-    F.WriteLn(vcl::toWindows1251(setName).mid(1, 1));
+    F.WriteLn(rtl::toWindows1251(setName).mid(1, 1));
     F.Close();
     start.startExercise();
 }
+
+} // namespace handoff

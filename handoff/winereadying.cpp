@@ -4,6 +4,8 @@
 #include <process/programfile.h>
 #include <wine/readying.h>
 
+namespace handoff {
+
 WineReadying::WineReadying(QByteArray wineInstallation, Ready ready)
     : m_wineInstallation(std::move(wineInstallation))
     , m_ready(std::move(ready))
@@ -27,3 +29,5 @@ void WineReadying::readyOnce()
     if (program.kind == process::ProgramKind::Windows && m_ready)
         m_ready(program.path, m_wineInstallation);
 }
+
+} // namespace handoff

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace handoff {
+
 // Wine made ready for the exercise program while the learner still reads:
 // when "drill.exe", found as a start finds it, is a Windows program, Wine's
 // server is started and the Wine prefix loaded, or set up where there is
@@ -32,3 +34,5 @@ private:
     Ready m_ready;
     bool m_done = false;
 };
+
+} // namespace handoff

@@ -3,7 +3,7 @@
 
 #include <vcl/application.h>
 
-BackgroundExerciseStart::BackgroundExerciseStart(QObject *owner, ExerciseProgram program)
+BackgroundExerciseStart::BackgroundExerciseStart(QObject *owner, handoff::ExerciseProgram program)
     : m_owner(owner)
     , m_program(std::move(program))
 {
@@ -16,7 +16,7 @@ BackgroundExerciseStart::~BackgroundExerciseStart()
 
 void BackgroundExerciseStart::startExercise()
 {
-    ExerciseProgram::Started started = m_program.startWatched();
+    handoff::ExerciseProgram::Started started = m_program.startWatched();
     if (!started.watch)
         return;
     process::StartWatch *watch = started.watch.release();
@@ -28,9 +28,9 @@ void BackgroundExerciseStart::startExercise()
         setWatch(nullptr);
         if (watch->taken())
             return;
-        const QString text = ExerciseProgram::failureText(*watch, throughWine, x86, output.get());
+        const QString text = handoff::ExerciseProgram::failureText(*watch, throughWine, x86, output.get());
         if (auto *application = qobject_cast<vcl::TApplication *>(QCoreApplication::instance()))
-            application->HandleException(std::make_exception_ptr(EExerciseStart(text)));
+            application->HandleException(std::make_exception_ptr(handoff::EExerciseStart(text)));
     });
     setWatch(watch);
 }

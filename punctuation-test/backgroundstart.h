@@ -14,10 +14,10 @@
 // has not read it yet. The watch belongs to owner; one that is still running
 // when owner goes hands the collecting of its program to the application
 // object.
-class BackgroundExerciseStart : public ExerciseStart
+class BackgroundExerciseStart : public handoff::ExerciseStart
 {
 public:
-    explicit BackgroundExerciseStart(QObject *owner, ExerciseProgram program = ExerciseProgram());
+    explicit BackgroundExerciseStart(QObject *owner, handoff::ExerciseProgram program = handoff::ExerciseProgram());
     // A start still watched goes on without being reported.
     ~BackgroundExerciseStart() override;
 
@@ -32,5 +32,5 @@ private:
     QObject *m_owner;
     QPointer<process::StartWatch> m_watch; // the start being watched, a child of m_owner
     QMetaObject::Connection m_decided;
-    ExerciseProgram m_program;
+    handoff::ExerciseProgram m_program;
 };

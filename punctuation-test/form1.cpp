@@ -25,9 +25,9 @@ ResultLink *linkOf(const vcl::TMemo *rule)
 
 // The exercise program as the test starts it, its windows looked for on the
 // X display.
-ExerciseProgram exerciseProgram()
+handoff::ExerciseProgram exerciseProgram()
 {
-    ExerciseProgram program;
+    handoff::ExerciseProgram program;
     program.setWindowSource(windowing::displayWindows);
     return program;
 }
@@ -37,7 +37,7 @@ ExerciseProgram exerciseProgram()
 TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
-    , m_wineReadying(std::make_unique<WineReadying>())
+    , m_wineReadying(std::make_unique<handoff::WineReadying>())
 {
     setExerciseStart(std::make_unique<BackgroundExerciseStart>(this, exerciseProgram()));
     ui->setupUi(this);
@@ -101,14 +101,14 @@ void TForm1::makeResults()
     updateRuleTabStops();
 }
 
-void TForm1::setExerciseStart(std::unique_ptr<ExerciseStart> start)
+void TForm1::setExerciseStart(std::unique_ptr<handoff::ExerciseStart> start)
 {
     m_exerciseStart = std::move(start);
     m_exerciseStart->onBusyChanged = [this](bool busy) { showStartBusy(busy); };
     showStartBusy(m_exerciseStart->busy());
 }
 
-void TForm1::setWineReadying(std::unique_ptr<WineReadying> readying)
+void TForm1::setWineReadying(std::unique_ptr<handoff::WineReadying> readying)
 {
     m_wineReadying = std::move(readying);
 }
@@ -120,7 +120,7 @@ void TForm1::startSet(int set)
     if (m_exerciseStart->busy())
         return;
     // The set as the launcher lists it: "№" and the digit.
-    vcl::callEventHandler([this, set] { handOffSet(QStringLiteral("№%1").arg(set), *m_exerciseStart); });
+    vcl::callEventHandler([this, set] { handoff::handOffSet(QStringLiteral("№%1").arg(set), *m_exerciseStart); });
 }
 
 void TForm1::showStartBusy(bool busy)

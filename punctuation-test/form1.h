@@ -8,10 +8,12 @@
 #include <array>
 #include <memory>
 
-class ExerciseStart;
 class QCheckBox;
 class ResultLink;
+namespace handoff {
+class ExerciseStart;
 class WineReadying;
+}
 namespace vcl {
 class TMemo;
 }
@@ -64,10 +66,10 @@ public:
     ~TForm1() override;
 
     // Replaces what starts the exercise program once "1.txt" is written.
-    void setExerciseStart(std::unique_ptr<ExerciseStart> start);
+    void setExerciseStart(std::unique_ptr<handoff::ExerciseStart> start);
     // Replaces what makes Wine ready for the exercise program once the
     // results first name a correction set.
-    void setWineReadying(std::unique_ptr<WineReadying> readying);
+    void setWineReadying(std::unique_ptr<handoff::WineReadying> readying);
 
     // The button's click event (its OnClick handler): checks the answers. The
     // rule of every ticked item gives way to "Адказ правільны", the others
@@ -93,7 +95,7 @@ private:
     std::unique_ptr<Ui::Form1> ui;
     std::unique_ptr<Ui::GroupBox2> m_results;
     std::array<Item, ItemCount> m_items;
-    std::unique_ptr<ExerciseStart> m_exerciseStart;
-    std::unique_ptr<WineReadying> m_wineReadying;
+    std::unique_ptr<handoff::ExerciseStart> m_exerciseStart;
+    std::unique_ptr<handoff::WineReadying> m_wineReadying;
     bool m_screenReader = false;
 };

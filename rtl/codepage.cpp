@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace vcl {
+namespace rtl {
 
 namespace {
 
@@ -60,4 +60,4 @@ QByteArray toWindows1251(QStringView text)
     return bytes;
 }
 
-} // namespace vcl
+} // namespace rtl

@@ -4,10 +4,10 @@
 #include <QByteArray>
 #include <QStringView>
 
-namespace vcl {
+namespace rtl {
 
 // The text in the Windows-1251 code page, one byte per character; a character
 // the code page lacks becomes "?".
 QByteArray toWindows1251(QStringView text);
 
-} // namespace vcl
+} // namespace rtl

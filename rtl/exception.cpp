@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exception.h"
 
-namespace vcl {
+namespace rtl {
 
 QString exceptionMessageText(const QString &message)
 {
@@ -10,4 +10,4 @@ QString exceptionMessageText(const QString &message)
     return message;
 }
 
-} // namespace vcl
+} // namespace rtl

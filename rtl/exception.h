@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace vcl {
+namespace rtl {
 
 // Base of the errors that leave an event handler and are reported by the
 // application object's default handler. The message is kept as text so that
@@ -30,4 +30,4 @@ private:
 // full stop (letters and digits do; "." and "!" do not).
 QString exceptionMessageText(const QString &message);
 
-} // namespace vcl
+} // namespace rtl

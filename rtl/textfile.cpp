@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vcl {
+namespace rtl {
 
 namespace {
 
@@ -188,4 +188,4 @@ void TextFile::Close()
         throw EInOutError::fromErrno(errno);
 }
 
-} // namespace vcl
+} // namespace rtl

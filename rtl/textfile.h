@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace vcl {
+namespace rtl {
 
 // Result codes of the classic input/output error.
 namespace ioresult {
@@ -90,4 +90,4 @@ private:
     int m_fd = -1;
 };
 
-} // namespace vcl
+} // namespace rtl

@@ -14,9 +14,9 @@ namespace {
 
 // The exercise program as the launcher starts it, its windows looked for on
 // the X display.
-ExerciseProgram exerciseProgram()
+handoff::ExerciseProgram exerciseProgram()
 {
-    ExerciseProgram program;
+    handoff::ExerciseProgram program;
     program.setWindowSource(windowing::displayWindows);
     return program;
 }
@@ -27,7 +27,7 @@ TForm1::TForm1(QWidget *parent)
     : vcl::TForm(parent)
     , ui(std::make_unique<Ui::Form1>())
     , m_exerciseStart(std::make_unique<LauncherStart>(exerciseProgram()))
-    , m_wineReadying(std::make_unique<WineReadying>())
+    , m_wineReadying(std::make_unique<handoff::WineReadying>())
 {
     ui->setupUi(this);
     ui->mxFlatComboBox1->setOnChange([this] { mxFlatComboBox1Change(); });
@@ -40,7 +40,7 @@ void TForm1::setExerciseStart(std::unique_ptr<LauncherStart> start)
     m_exerciseStart = std::move(start);
 }
 
-void TForm1::setWineReadying(std::unique_ptr<WineReadying> readying)
+void TForm1::setWineReadying(std::unique_ptr<handoff::WineReadying> readying)
 {
     m_wineReadying = std::move(readying);
 }
@@ -57,6 +57,6 @@ void TForm1::paintEvent(QPaintEvent *event)
 void TForm1::mxFlatComboBox1Change()
 {
     // For "№1" … "№7" the hand-off writes the set's digit.
-    handOffSet(ui->mxFlatComboBox1->currentText(), *m_exerciseStart);
+    handoff::handOffSet(ui->mxFlatComboBox1->currentText(), *m_exerciseStart);
     m_exerciseStart->endLauncher();
 }

@@ -6,7 +6,9 @@
 #include <memory>
 
 class LauncherStart;
+namespace handoff {
 class WineReadying;
+}
 
 namespace Ui {
 class Form1;
@@ -26,12 +28,12 @@ public:
     void setExerciseStart(std::unique_ptr<LauncherStart> start);
     // Replaces what makes Wine ready for the exercise program once the
     // window has first been drawn.
-    void setWineReadying(std::unique_ptr<WineReadying> readying);
+    void setWineReadying(std::unique_ptr<handoff::WineReadying> readying);
 
     // The combo box's change event (its OnChange handler): writes the second
     // character of the field's text (Windows-1251) and CR LF to "1.txt" in the
     // working folder, starts "drill.exe" and ends the launcher. A file error
-    // leaves as vcl::EInOutError, with nothing started and the window as it
+    // leaves as rtl::EInOutError, with nothing started and the window as it
     // is; a start that fails leaves as EExerciseStart, the file written and
     // the window as it is.
     void mxFlatComboBox1Change();
@@ -44,6 +46,6 @@ protected:
 private:
     std::unique_ptr<Ui::Form1> ui;
     std::unique_ptr<LauncherStart> m_exerciseStart;
-    std::unique_ptr<WineReadying> m_wineReadying;
+    std::unique_ptr<handoff::WineReadying> m_wineReadying;
     bool m_painted = false;
 };

@@ -8,14 +8,14 @@
 #include <QPointer>
 #include <QWidget>
 
-LauncherStart::LauncherStart(ExerciseProgram program)
+LauncherStart::LauncherStart(handoff::ExerciseProgram program)
     : m_program(std::move(program))
 {
 }
 
 void LauncherStart::startExercise()
 {
-    const ExerciseProgram::Started started = m_program.startWatched();
+    const handoff::ExerciseProgram::Started started = m_program.startWatched();
     if (!started.watch)
         return;
 
@@ -47,7 +47,7 @@ void LauncherStart::startExercise()
         hidden.constFirst()->raise();
         hidden.constFirst()->activateWindow();
     }
-    throw EExerciseStart(ExerciseProgram::failureText(*started.watch, started.throughWine, started.windows32Bit,
+    throw handoff::EExerciseStart(handoff::ExerciseProgram::failureText(*started.watch, started.throughWine, started.windows32Bit,
                                                        started.wineOutput.get()));
 }
 

@@ -6,10 +6,10 @@
 // The launcher's way of starting the exercise program: its window goes at
 // once, the start is watched with no handler running, and the launcher then
 // ends, or comes back with the failure told.
-class LauncherStart : public ExerciseStart
+class LauncherStart : public handoff::ExerciseStart
 {
 public:
-    explicit LauncherStart(ExerciseProgram program = ExerciseProgram());
+    explicit LauncherStart(handoff::ExerciseProgram program = handoff::ExerciseProgram());
 
     // Starts "drill.exe" (ExerciseProgram::startWatched; its failures before
     // the program ran leave with the windows as they are). Once started, the
@@ -25,5 +25,5 @@ public:
     virtual void endLauncher();
 
 private:
-    ExerciseProgram m_program;
+    handoff::ExerciseProgram m_program;
 };

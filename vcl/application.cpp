@@ -25,7 +25,7 @@ QString errorMessage(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const Exception &e) {
+    } catch (const rtl::Exception &e) {
         return e.message();
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
@@ -158,7 +158,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 void TApplication::EndAfterEscapedError(std::exception_ptr error)
 {
-    const QString text = exceptionMessageText(errorMessage(error));
+    const QString text = rtl::exceptionMessageText(errorMessage(error));
     qCritical("%s", qPrintable(text));
     if (m_terminated)
         return;
@@ -179,7 +179,7 @@ void TApplication::HandleException(std::exception_ptr error)
     // out of them.
     process::releaseDescriptorReserve();
     while (!m_pendingErrors.isEmpty() && !m_terminated)
-        showException(exceptionMessageText(m_pendingErrors.takeFirst()));
+        showException(rtl::exceptionMessageText(m_pendingErrors.takeFirst()));
     m_pendingErrors.clear();
     process::restoreDescriptorReserve();
 }

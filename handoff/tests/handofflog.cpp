@@ -51,7 +51,7 @@ QByteArray handOffFile()
 void recordStart(HandOffLog &log)
 {
     if (log.startFails)
-        throw EExerciseStart(QStringLiteral("drill.exe is missing"));
+        throw handoff::EExerciseStart(QStringLiteral("drill.exe is missing"));
     log.fileAtStart = handOffFile();
     log.folderAtStart = QDir::currentPath();
     log.releasedAtStart = !handOffFileOpen() && handOffFileLockable();

@@ -7,9 +7,9 @@
 
 namespace handofftest {
 
-std::unique_ptr<WineReadying> recordedReadying(ReadyingLog &log)
+std::unique_ptr<handoff::WineReadying> recordedReadying(ReadyingLog &log)
 {
-    return std::make_unique<WineReadying>(wine::debianInstallation, [&log](const QByteArray &program, const QByteArray &) {
+    return std::make_unique<handoff::WineReadying>(wine::debianInstallation, [&log](const QByteArray &program, const QByteArray &) {
         log.programs << program;
         return true;
     });

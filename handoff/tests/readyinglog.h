@@ -17,7 +17,7 @@ struct ReadyingLog
 };
 
 // A readying of Wine that only records in the log.
-std::unique_ptr<WineReadying> recordedReadying(ReadyingLog &log);
+std::unique_ptr<handoff::WineReadying> recordedReadying(ReadyingLog &log);
 
 // Writes the DOS and PE headers of a Windows program (x86 or x86-64) to the
 // file at path, without its run bit, as copied from a USB stick.

@@ -75,11 +75,11 @@ void FailureTextsTest::everyBox_data()
         = u"Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "_s;
     const QString refused = notOpened + u"камп’ютар не дазволіў запусціць праграму практыкаванняў «drill.exe». "_s + tell;
     const auto started = [](wine::StartResult::Outcome outcome, int error = 0, const char *call = nullptr) {
-        return ExerciseProgram::startFailureText(outcome, error, call);
+        return handoff::ExerciseProgram::startFailureText(outcome, error, call);
     };
     const auto ended = [](Outcome outcome, int code, bool throughWine, const wine::Diagnosis &said = {},
                           bool program32Bit = false) {
-        return ExerciseProgram::failureText(outcome, code, throughWine, said, program32Bit);
+        return handoff::ExerciseProgram::failureText(outcome, code, throughWine, said, program32Bit);
     };
 
     // Before the program runs.
@@ -214,7 +214,7 @@ void FailureTextsTest::everyBox()
     SUPPORT_COMPARE_TEXT(text, expected);
     // Shown as it is: it ends with its own full stop, and the box adds none.
     QVERIFY(text.endsWith(u'.'));
-    SUPPORT_COMPARE_TEXT(vcl::exceptionMessageText(text), text);
+    SUPPORT_COMPARE_TEXT(rtl::exceptionMessageText(text), text);
     // The learner reads first what happened, then what to do: try again, or
     // tell an adult, whose part follows.
     QVERIFY(text.startsWith(u"Набор не адкрыўся: "_s));

@@ -84,7 +84,7 @@ void WineReadyTest::readiedOnceForWindowsProgram()
     const QString path = bin->filePath(u"drill.exe"_s);
     QVERIFY(put(path, drill));
     handofftest::ReadyingLog log;
-    const std::unique_ptr<WineReadying> readying = handofftest::recordedReadying(log);
+    const std::unique_ptr<handoff::WineReadying> readying = handofftest::recordedReadying(log);
     readying->readyOnce();
     readying->readyOnce();
     QCOMPARE(log.programs, readied ? QByteArrayList{QFile::encodeName(path)} : QByteArrayList());

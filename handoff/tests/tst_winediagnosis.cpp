@@ -106,7 +106,7 @@ void WineDiagnosisTest::causes()
     SUPPORT_COMPARE_TEXT(diagnosis.name, name);
     SUPPORT_COMPARE_TEXT(diagnosis.wineMessage, wineMessage);
 
-    const QString text = ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, code, true, diagnosis);
+    const QString text = handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, code, true, diagnosis);
     QVERIFY2(text.contains(told), qPrintable(u"«%1» does not say «%2»"_s.arg(text, told)));
     QVERIFY2(!text.contains(u"rundll32"_s), qPrintable(text));
     QVERIFY2(!text.contains(u"debugger"_s), qPrintable(text));

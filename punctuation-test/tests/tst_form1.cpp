@@ -59,7 +59,7 @@ QList<int> allItems()
 using StartLog = QByteArrayList;
 
 // Records the starts in place of doing them.
-class StartRecorder : public ExerciseStart
+class StartRecorder : public handoff::ExerciseStart
 {
 public:
     explicit StartRecorder(StartLog &log)
@@ -433,7 +433,7 @@ void Form1Test::buttonIdleWhileErrorBoxIsUp()
 {
     auto *button = control<QPushButton>(u"Button1"_s);
     support::RealErrorBoxes boxes([button] { button->click(); });
-    vcl::callEventHandler([] { throw vcl::Exception(u"File access denied"_s); });
+    vcl::callEventHandler([] { throw rtl::Exception(u"File access denied"_s); });
     QCOMPARE(boxes.take().size(), 1);
     QVERIFY(!control<QGroupBox>(u"GroupBox2"_s)->isVisible());
     QVERIFY(button->isEnabled());
@@ -747,7 +747,7 @@ void Form1Test::handOffFailuresTold_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<StartLog>("expected");
     QTest::newRow("1.txt is a folder") << true << false << u"File access denied."_s << StartLog{};
-    QTest::newRow("no drill.exe") << false << true << ExerciseProgram::startFailureText(wine::StartResult::NotFound) << StartLog{};
+    QTest::newRow("no drill.exe") << false << true << handoff::ExerciseProgram::startFailureText(wine::StartResult::NotFound) << StartLog{};
 }
 
 void Form1Test::handOffFailuresTold()
@@ -794,8 +794,8 @@ void Form1Test::watchedStart_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ends at once with 3") << QByteArray("exit 3") << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false);
-    QTest::newRow("killed at once") << QByteArray("kill -KILL $$") << ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 9, false);
+    QTest::newRow("ends at once with 3") << QByteArray("exit 3") << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false);
+    QTest::newRow("killed at once") << QByteArray("kill -KILL $$") << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 9, false);
     QTest::newRow("ends at once with 0") << QByteArray("exit 0") << QString();
     QTest::newRow("keeps running") << untilGo << QString();
 }
@@ -813,7 +813,7 @@ void Form1Test::watchedStart()
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     constexpr auto watchTime = std::chrono::milliseconds(300);
-    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), ExerciseProgram(watchTime)));
+    form->setExerciseStart(std::make_unique<BackgroundExerciseStart>(form.get(), handoff::ExerciseProgram(watchTime)));
     check();
 
     // Past this the watch time is over, with room for a timer's slack.
@@ -877,7 +877,7 @@ void Form1Test::oneStartAtATime()
     const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
     const auto endStandIns = qScopeGuard([&] { QFile(drill.fileName() + u".go"_s).open(QIODevice::WriteOnly); });
     form->setExerciseStart(
-        std::make_unique<BackgroundExerciseStart>(form.get(), ExerciseProgram(std::chrono::milliseconds(1500))));
+        std::make_unique<BackgroundExerciseStart>(form.get(), handoff::ExerciseProgram(std::chrono::milliseconds(1500))));
     QTest::mouseClick(answerBox(1), Qt::LeftButton);
     check();
 

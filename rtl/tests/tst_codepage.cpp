@@ -38,7 +38,7 @@ void CodePageTest::texts()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(vcl::toWindows1251(text), bytes);
+    QCOMPARE(rtl::toWindows1251(text), bytes);
 }
 
 // Against Qt's own decoder: every assigned byte's character comes back as
@@ -53,7 +53,7 @@ void CodePageTest::everyByteRoundTrips()
         const QByteArray one(1, char(byte));
         const QString character = decoder.decode(one);
         QCOMPARE(character.size(), 1);
-        QCOMPARE(vcl::toWindows1251(character), one);
+        QCOMPARE(rtl::toWindows1251(character), one);
     }
 }
 

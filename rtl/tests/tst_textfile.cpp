@@ -30,12 +30,12 @@ namespace {
 int writeLine(const QString &path, const QByteArray &line = "4")
 {
     try {
-        vcl::TextFile file(path);
+        rtl::TextFile file(path);
         file.Rewrite();
         file.WriteLn(line);
         file.Close();
         return 0;
-    } catch (const vcl::EInOutError &error) {
+    } catch (const rtl::EInOutError &error) {
         return error.ErrorCode();
     }
 }
@@ -199,9 +199,9 @@ void TextFileTest::messages()
 {
     QFETCH(int, code);
     QFETCH(QString, shown);
-    const vcl::EInOutError error(code);
+    const rtl::EInOutError error(code);
     QCOMPARE(error.ErrorCode(), code);
-    SUPPORT_COMPARE_TEXT(vcl::exceptionMessageText(error.message()), shown);
+    SUPPORT_COMPARE_TEXT(rtl::exceptionMessageText(error.message()), shown);
 }
 
 // Errors that the rows below cannot bring about on a test machine.
@@ -231,9 +231,9 @@ void TextFileTest::errnoCodes()
     QFETCH(int, error);
     QFETCH(int, code);
     QFETCH(QString, shown);
-    const vcl::EInOutError reported = vcl::EInOutError::fromErrno(error);
+    const rtl::EInOutError reported = rtl::EInOutError::fromErrno(error);
     QCOMPARE(reported.ErrorCode(), code);
-    SUPPORT_COMPARE_TEXT(vcl::exceptionMessageText(reported.message()), shown);
+    SUPPORT_COMPARE_TEXT(rtl::exceptionMessageText(reported.message()), shown);
 }
 
 void TextFileTest::writesLineAndReplacesOldContent()

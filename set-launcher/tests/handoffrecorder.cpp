@@ -3,7 +3,7 @@
 
 namespace handofftest {
 
-HandOffRecorder::HandOffRecorder(HandOffLog &log, CarriedOut carriedOut, ExerciseProgram program)
+HandOffRecorder::HandOffRecorder(HandOffLog &log, CarriedOut carriedOut, handoff::ExerciseProgram program)
     : LauncherStart(std::move(program))
     , m_log(log)
     , m_carriedOut(carriedOut)

@@ -15,7 +15,7 @@ public:
     enum class CarriedOut { Neither, Start, End };
 
     explicit HandOffRecorder(HandOffLog &log, CarriedOut carriedOut = CarriedOut::Neither,
-                             ExerciseProgram program = ExerciseProgram());
+                             handoff::ExerciseProgram program = handoff::ExerciseProgram());
 
     void startExercise() override;
     void endLauncher() override;

@@ -98,10 +98,10 @@ class WatchedStart : public LauncherStart
 {
 public:
     WatchedStart(int &ends, std::chrono::milliseconds watch, const QByteArray &wineInstallation)
-        : WatchedStart(ends, ExerciseProgram(watch, wineInstallation))
+        : WatchedStart(ends, handoff::ExerciseProgram(watch, wineInstallation))
     {
     }
-    WatchedStart(int &ends, ExerciseProgram program)
+    WatchedStart(int &ends, handoff::ExerciseProgram program)
         : LauncherStart(std::move(program))
         , m_ends(ends)
     {
@@ -199,7 +199,7 @@ void ExerciseStartTest::init()
     // machine has installed; the end of the launcher is only recorded.
     form->setExerciseStart(std::make_unique<handofftest::HandOffRecorder>(
         log, handofftest::HandOffRecorder::CarriedOut::Start,
-        ExerciseProgram(ExerciseProgram::defaultWatchTime, QFile::encodeName(base.filePath(u"no-wine-installation"_s)))));
+        handoff::ExerciseProgram(handoff::ExerciseProgram::defaultWatchTime, QFile::encodeName(base.filePath(u"no-wine-installation"_s)))));
     // Wine is never made ready here: the Wine this machine has would start.
     form->setWineReadying(handofftest::recordedReadying(readied));
     form->show();
@@ -236,7 +236,7 @@ void ExerciseStartTest::failedStartAndRetry_data()
     // The texts' words are the failure texts' own test's; here, which one
     // each start brings.
     const auto text = [](wine::StartResult::Outcome outcome, int error = 0, const char *call = nullptr) {
-        return ExerciseProgram::startFailureText(outcome, error, call);
+        return handoff::ExerciseProgram::startFailureText(outcome, error, call);
     };
     QTest::newRow("no drill.exe") << OnPath::Nothing << text(wine::StartResult::NotFound);
     QTest::newRow("Windows program, no Wine") << OnPath::WindowsProgramOnly << text(wine::StartResult::NeedsWine);
@@ -300,10 +300,10 @@ void ExerciseStartTest::startOutcomes_data()
     QTest::newRow("ends at once with 0") << standIn("exit 0") << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends at once with 3")
         << standIn("exit 3") << none << Loader32::Runs
-        << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false) << 1 << false;
+        << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false) << 1 << false;
     QTest::newRow("killed by a signal")
         << standIn("kill -TERM $$") << none << Loader32::Runs
-        << ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 15, false) << 1 << false;
+        << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 15, false) << 1 << false;
     QTest::newRow("keeps running") << standIn(untilGo(0)) << none << Loader32::Runs << QString() << 1 << true;
     QTest::newRow("ends with an error after the watch")
         << standIn(untilGo(3)) << none << Loader32::Runs << QString() << 1 << true;
@@ -318,7 +318,7 @@ void ExerciseStartTest::startOutcomes_data()
     const QString prefix = u"/home/pupil/.wine"_s;
     QTest::newRow("Wine ends at once with 53")
         << windowsProgram(false) << standIn("exit 53") << Loader32::Runs
-        << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 53, true)
+        << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 53, true)
         << 1 << false;
     QTest::newRow("Wine names the library missing")
         << windowsProgram(false)
@@ -371,20 +371,20 @@ void ExerciseStartTest::startOutcomes_data()
         << standIn("echo \"wine: created the configuration directory '/tmp/x'\" >&2; "
                    "printf '%s\\n' 'wine: failed to open L\"C:\\\\windows\\\\syswow64\\\\rundll32.exe\": c0000135' >&2; "
                    "echo 'wine: configuration in L\"/tmp/x\" has been updated.' >&2; exit 1")
-        << Loader32::Runs << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 1, true) << 1 << false;
+        << Loader32::Runs << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 1, true) << 1 << false;
     QTest::newRow("Wine ends at once with 1")
         << windowsProgram(false) << standIn(wrapperNote + "exit 1") << Loader32::Runs
-        << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 1, true) << 1 << false;
+        << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 1, true) << 1 << false;
     QTest::newRow("32-bit program, Wine without its 32-bit part")
         << windowsProgram(true) << standIn("exit 0") << Loader32::None
-        << ExerciseProgram::startFailureText(wine::StartResult::NeedsWine32) << 0
+        << handoff::ExerciseProgram::startFailureText(wine::StartResult::NeedsWine32) << 0
         << false;
     QTest::newRow("32-bit program, Wine with both parts")
         << windowsProgram(true) << standIn("exit 0") << Loader32::Runs << QString() << 1 << true;
     // Told before anything starts, instead of Wine's code 126.
     QTest::newRow("32-bit program, a kernel without 32-bit support")
         << windowsProgram(true) << standIn("exit 0") << Loader32::Refused
-        << ExerciseProgram::startFailureText(wine::StartResult::No32BitSupport)
+        << handoff::ExerciseProgram::startFailureText(wine::StartResult::No32BitSupport)
         << 0 << false;
     QTest::newRow("64-bit program, a kernel without 32-bit support")
         << windowsProgram(false) << standIn("exit 0") << Loader32::Refused << QString() << 1 << true;
@@ -451,7 +451,7 @@ void ExerciseStartTest::noInputWhileWatching()
         QFile go(QDir(records).filePath(u"go"_s));
         QVERIFY(go.open(QIODevice::WriteOnly));
     });
-    QCOMPARE(pickNext(), QStringList{ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false)});
+    QCOMPARE(pickNext(), QStringList{handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, false)});
     QVERIFY(keysSent);
     QCOMPARE(startRecords().size(), 1);
     QCOMPARE(ends, 0);
@@ -497,13 +497,13 @@ void ExerciseStartTest::slowWindowsStartWatchedToItsEnd()
     QVERIFY(writeFile(base.filePath(u"wine-lib/wine64"_s), standIn("/bin/sleep 3; exit 3"), runnable));
     QVERIFY(writeFile(QDir(bin).filePath(u"drill.exe"_s), windowsProgram(false), readable));
     int ends = 0;
-    ExerciseProgram program(std::chrono::milliseconds(2000), QFile::encodeName(base.filePath(u"wine-lib"_s)));
+    handoff::ExerciseProgram program(std::chrono::milliseconds(2000), QFile::encodeName(base.filePath(u"wine-lib"_s)));
     program.setWindowSource([] { return std::make_shared<NoProgramWindows>(); });
     form->setExerciseStart(std::make_unique<WatchedStart>(ends, std::move(program)));
     bool hiddenAfterWatchTime = false;
     QTimer::singleShot(2500, form.get(), [&] { hiddenAfterWatchTime = !form->isVisible(); });
 
-    QCOMPARE(pickNext(), QStringList{ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, true)});
+    QCOMPARE(pickNext(), QStringList{handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 3, true)});
     QCOMPARE(ends, 0);
     QVERIFY(hiddenAfterWatchTime);
     QCOMPARE(startRecords().size(), 1);
@@ -546,11 +546,11 @@ void ExerciseStartTest::longTextWrapsInsideBox_data()
 {
     QTest::addColumn<QString>("message");
     QTest::newRow("Wine's code 53 with the remedy")
-        << ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 53, true);
+        << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Exited, 53, true);
     QTest::newRow("a Linux program killed")
-        << ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 9, false);
+        << handoff::ExerciseProgram::failureText(process::StartWatch::Outcome::Killed, 9, false);
     QTest::newRow("the longest: a kernel without 32-bit support")
-        << ExerciseProgram::startFailureText(wine::StartResult::No32BitSupport);
+        << handoff::ExerciseProgram::startFailureText(wine::StartResult::No32BitSupport);
 }
 
 // The real error box breaks a long text into lines inside itself: every word
@@ -574,10 +574,10 @@ void ExerciseStartTest::longTextWrapsInsideBox()
         for (const QString &word : text->text().split(u' '))
             widestWord = qMax(widestWord, text->fontMetrics().horizontalAdvance(word));
     });
-    support::application()->HandleException(std::make_exception_ptr(EExerciseStart(message)));
+    support::application()->HandleException(std::make_exception_ptr(handoff::EExerciseStart(message)));
     const QList<support::ErrorBox> shown = boxes.take();
     QCOMPARE(shown.size(), 1);
-    SUPPORT_COMPARE_TEXT(shown.at(0).text, vcl::exceptionMessageText(message));
+    SUPPORT_COMPARE_TEXT(shown.at(0).text, rtl::exceptionMessageText(message));
     QVERIFY2(screen.contains(QRect(QPoint(0, 0), box.size()).translated(screen.topLeft())),
              qPrintable(u"box %1x%2 on a screen of %3x%4"_s.arg(box.width()).arg(box.height())
                             .arg(screen.width()).arg(screen.height())));

@@ -65,7 +65,7 @@ void ApplicationTest::messageText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    SUPPORT_COMPARE_TEXT(vcl::exceptionMessageText(message), shown);
+    SUPPORT_COMPARE_TEXT(rtl::exceptionMessageText(message), shown);
 }
 
 // An exception thrown by a button's click handler stays in the layer's
@@ -82,7 +82,7 @@ void ApplicationTest::buttonHandlerErrorShowsBoxAndLoopGoesOn()
     int clicks = 0;
     button.setOnClick([&clicks] {
         ++clicks;
-        throw vcl::Exception(u"File access denied"_s);
+        throw rtl::Exception(u"File access denied"_s);
     });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -119,7 +119,7 @@ void ApplicationTest::wrapperReportsHandlerErrors()
     auto *app = support::application();
     bool returned = false;
     try {
-        vcl::callEventHandler([] { throw vcl::Exception(u"Disk full"_s); });
+        vcl::callEventHandler([] { throw rtl::Exception(u"Disk full"_s); });
         returned = true;
     } catch (...) {
     }
@@ -140,7 +140,7 @@ void ApplicationTest::noHandlerWhileErrorBoxIsUp()
     int runs = 0;
     const auto failing = [&runs] {
         ++runs;
-        throw vcl::Exception(u"File access denied"_s);
+        throw rtl::Exception(u"File access denied"_s);
     };
     {
         // A second hand-off while the real box is up, then OK.
@@ -164,11 +164,11 @@ void ApplicationTest::errorsWhileBoxIsUpFollowIt()
     int shown = 0;
     support::RealErrorBoxes boxes([&] {
         if (++shown == 1) {
-            support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"Second"_s)));
-            support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"Third"_s)));
+            support::application()->HandleException(std::make_exception_ptr(rtl::Exception(u"Second"_s)));
+            support::application()->HandleException(std::make_exception_ptr(rtl::Exception(u"Third"_s)));
         }
     });
-    support::application()->HandleException(std::make_exception_ptr(vcl::Exception(u"First"_s)));
+    support::application()->HandleException(std::make_exception_ptr(rtl::Exception(u"First"_s)));
     QStringList texts;
     for (const support::ErrorBox &box : boxes.take())
         texts << box.text;
@@ -186,7 +186,7 @@ void ApplicationTest::escapedErrorEndsProgramCleanly()
     int runs = 0;
     bool shownDuringLoop = false;
     QTimer::singleShot(0, app, [&] {
-        app->EndAfterEscapedError(std::make_exception_ptr(vcl::Exception(u"Disk full"_s)));
+        app->EndAfterEscapedError(std::make_exception_ptr(rtl::Exception(u"Disk full"_s)));
         vcl::callEventHandler([&runs] { ++runs; });
         shownDuringLoop = QApplication::activeModalWidget() != nullptr;
     });
@@ -233,7 +233,7 @@ void ApplicationTest::errorBoxHasDescriptorsAtTheLimit()
     const bool before = canOpen();
     bool inBox = false;
     support::RealErrorBoxes boxes([&] { inBox = canOpen(); });
-    vcl::callEventHandler([] { throw vcl::EInOutError(vcl::ioresult::tooManyOpenFiles); });
+    vcl::callEventHandler([] { throw rtl::EInOutError(rtl::ioresult::tooManyOpenFiles); });
     const bool after = canOpen();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     QVERIFY(!before);
@@ -261,7 +261,7 @@ void ApplicationTest::boxOverShownFormWithoutActiveWindow()
     QCOMPARE(QApplication::activeWindow(), nullptr);
 
     support::RealErrorBoxes boxes;
-    app->HandleException(std::make_exception_ptr(vcl::Exception(u"File access denied"_s)));
+    app->HandleException(std::make_exception_ptr(rtl::Exception(u"File access denied"_s)));
     const QList<support::ErrorBox> shown = boxes.take();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).owner.data(), form);

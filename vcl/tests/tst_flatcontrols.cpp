@@ -320,7 +320,7 @@ void FlatControlsTest::failingHandlerStaysOutOfQt()
     int runs = 0;
     combo->setOnChange([&runs] {
         ++runs;
-        throw vcl::Exception(u"File access denied"_s);
+        throw rtl::Exception(u"File access denied"_s);
     });
     QSignalSpy textActivated(combo, &QComboBox::textActivated);
     // The real box, with its own event loop inside Qt's handling of the
