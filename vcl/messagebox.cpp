@@ -4,7 +4,9 @@
 #include "form.h"
 #include "x11window.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QFontMetrics>
 
@@ -81,11 +83,26 @@ void TMessageBox::centreOverOwner()
 
 void TMessageBox::keepRoomForCaption()
 {
-    // Widened from the size QMessageBox fixed, never from the window's size
-    // of the moment: the window system may still report, late, the size the
-    // window was made with (100x30), and a box fixed to that height shows
-    // neither its text nor its button.
     const int room = captionRoom(windowTitle());
+    // QMessageBox fixes its size to its layout's least width on every layout
+    // request, mapped or not: a box only widened after that shrinks and
+    // widens again with each request. Each change of size of the mapped box
+    // hands the window manager the position Qt believes at that moment, and
+    // while the manager is still framing the box Qt may have taken a passing
+    // one from its configure events (0,0, or the screen's corner): the box
+    // was then moved there instead of staying over its owner. The button
+    // row, across the whole box, is made as wide as the caption needs, so
+    // that QMessageBox's own size is wide enough.
+    if (auto *buttons = findChild<QDialogButtonBox *>(); buttons && layout()) {
+        const QMargins margins = layout()->contentsMargins();
+        const int least = room - margins.left() - margins.right();
+        if (buttons->minimumWidth() != least)
+            buttons->setMinimumWidth(least);
+    }
+    // Until the layout has taken that in, widened from the size QMessageBox
+    // fixed, never from the window's size of the moment: the window system
+    // may still report, late, the size the window was made with (100x30),
+    // and a box fixed to that height shows neither its text nor its button.
     if (minimumHeight() > 0 && minimumWidth() < room)
         setFixedSize(room, minimumHeight());
 }

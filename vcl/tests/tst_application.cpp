@@ -45,6 +45,35 @@ private Q_SLOTS:
     void noHandlerAfterTerminate();
     void boxOverShownFormWithoutActiveWindow();
     void handlerHoldsNest();
+    void shownBoxKeepsItsSizeOnLayoutRequests();
+};
+
+// Counts the resize events a widget gets.
+class ResizeCount : public QObject
+{
+public:
+    explicit ResizeCount(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    ~ResizeCount() override { m_widget->removeEventFilter(this); }
+    ResizeCount(const ResizeCount &) = delete;
+    ResizeCount &operator=(const ResizeCount &) = delete;
+
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Resize)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    int m_count = 0;
 };
 
 void ApplicationTest::messageText_data()
@@ -365,6 +394,31 @@ void ApplicationTest::pixelArtIconStaysSharp()
     for (int y = 0; y < drawn; ++y)
         for (int x = 0; x < drawn; ++x)
             QCOMPARE(shown.pixel(x, y), picture.pixel(x / factor, y / factor));
+}
+
+// A box widened for its caption keeps its size when QMessageBox lays it out
+// again once shown: no shrinking to QMessageBox's own width and widening
+// back. Each change of size of a mapped window hands the window manager the
+// position Qt believes at that moment, which may be a stale one while the
+// manager is still framing the box: the box then landed in the screen's
+// corner instead of over its owner.
+void ApplicationTest::shownBoxKeepsItsSizeOnLayoutRequests()
+{
+    const QString caption = u"Карэкцыйныя наборы: a caption wider than the box"_s;
+    vcl::TMessageBox box(QMessageBox::Critical, caption, u"Stop."_s, QMessageBox::Ok);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTRY_VERIFY(box.width() >= vcl::captionRoom(caption));
+    const QSize shown = box.size();
+
+    const ResizeCount resizes(&box);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::postEvent(&box, new QEvent(QEvent::LayoutRequest));
+        QCoreApplication::sendPostedEvents(&box, QEvent::LayoutRequest);
+    }
+    QCOMPARE(resizes.count(), 0);
+    QCOMPARE(box.size(), shown);
+    box.close();
 }
 
 SUPPORT_TEST_MAIN(ApplicationTest)
