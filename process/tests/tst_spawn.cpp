@@ -115,8 +115,20 @@ void SpawnTest::onlyStandardDescriptorsReachProgram()
         collectChild(pid);
     });
     const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
-    QTRY_COMPARE_WITH_TIMEOUT(descriptors.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name),
-                              QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}), 5000);
+    const QStringList standard{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    QStringList seen;
+    // The program's loader opens its libraries for a moment as it starts
+    // (on descriptor 3): the descriptors are looked at until they are the
+    // standard three, which one that reached the program never lets them be.
+    bool standardOnly = false;
+    const auto standardOnlySeen = [&] {
+        seen = descriptors.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name);
+        standardOnly = standardOnly || seen == standard;
+        return standardOnly;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(standardOnlySeen(),
+                              qPrintable(QStringLiteral("the program's descriptors: ") + seen.join(QLatin1Char(' '))),
+                              5000);
 }
 
 // Once spawnDetached returns, the child runs the program: its exec is done.
