@@ -212,7 +212,14 @@ void TForm::frameChanged()
 {
     if (!isVisible() || !m_autoSize)
         return;
+    const QSize before = size();
     applyAutoSize();
+    // Only a window that the frame made too large for the free screen is
+    // placed anew: while the window manager frames a window, Qt may for a
+    // moment take it to be elsewhere than it is, and a window that fits
+    // stays where it was placed.
+    if (!m_scrollArea && size() == before)
+        return;
     // The whole frame on the free part of the screen, where it fits there.
     const QRectF area = freeArea();
     if (area.isEmpty())
