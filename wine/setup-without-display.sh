@@ -11,44 +11,27 @@
 # a readying that sets up or updates the prefix without a display is waited
 # for, and its server, which has no display, has ended when the lock comes
 # free, so that the program never joins a server on which its window
-# cannot show. Where the prefix still needs it, Wine does the set-up
-# without a display, so that its "being updated" window cannot show, and
-# its server then ends, as the desktop it started has no display either;
-# the program starts on a new one. What Wine says meanwhile is no part of
-# the program's start. The program itself never holds the lock.
+# cannot show. Where the prefix is still missing, it is set up without a
+# display beside its place and moved in whole, as the readying sets it up,
+# so that nothing half made is left at its place whatever ends the set-up;
+# where it is there but still needs it, Wine updates it without a display.
+# Either way its server then ends, as the desktop it started has no display
+# either; the program starts on a new one. What Wine says meanwhile is no
+# part of the program's start. The program itself never holds the lock.
+# The steps (take_lock, set_up_beside, update_without_display) are in
+# prefix-steps.sh, which the build puts before this text.
 prefix=$3
-lock=$prefix.lock
 
 stale() {
     [ ! -f "$prefix/system.reg" ] \
         || { [ -n "$1" ] && [ "$(tr -d '\r\n' <"$prefix/.update-timestamp" 2>/dev/null)" != "$1" ]; }
 }
 
-# As readying.sh takes it: the lock's file is removed by its holder, and
-# one who waited on a removed file takes the lock anew.
-locked=
-tries=0
-while [ $tries -lt 10 ] && command exec 9>>"$lock"; do
-    tries=$((tries + 1))
-    flock -w 45 9 || break
-    held=$(stat -L -c %d:%i /proc/self/fd/9) || held=
-    if [ -z "$held" ] || [ "$held" = "$(stat -c %d:%i "$lock")" ]; then
-        locked=yes
-        break
-    fi
-    exec 9>&-
-done 2>/dev/null
-
-if stale "$4"; then
-    (exec 9>&-
-     unset DISPLAY WAYLAND_DISPLAY
-     "$1" wineboot --update) >/dev/null 2>&1
-    "$2" -k >/dev/null 2>&1 9>&-
-    "$2" -w >/dev/null 2>&1 9>&-
+take_lock 45
+set_up_beside "$1" "$2" >/dev/null 2>&1
+if [ -e "$prefix" ] && stale "$4"; then
+    update_without_display "$1" "$2" >/dev/null 2>&1
 fi
-if [ -n "$locked" ]; then
-    rm -f "$lock"
-fi
-exec 9>&-
+release_lock
 shift 4
 exec "$@"

@@ -16,6 +16,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -72,14 +75,22 @@ private Q_SLOTS:
     void twoAtOnce();
     void startDuringReadying_data();
     void startDuringReadying();
+    void startAlone_data();
+    void startAlone();
+    void startEndedDuringSetUp();
 
 private:
     // The readying started in the root folder, WINEPREFIX set to prefix
     // (unset where it is null), with a display.
     std::unique_ptr<QProcess> start(const QString &prefix);
+    QProcessEnvironment environmentFor(const QString &prefix) const;
     // Waits at most 30 s for the readying to end, and checks that it ended
     // well and said nothing.
     void finish(QProcess &readying);
+    // The start of drill.exe (setup-without-display.sh) in the Wine prefix
+    // "wine", as the readying's environment; in a process group of its own
+    // where alone.
+    void startProgram(QProcess &program, const QProcessEnvironment &environment, bool alone = false);
     bool prepare(Before before);
     QStringList entries() const;
 
@@ -100,9 +111,8 @@ void ReadyingScriptTest::cleanup()
     root.reset();
 }
 
-std::unique_ptr<QProcess> ReadyingScriptTest::start(const QString &prefix)
+QProcessEnvironment ReadyingScriptTest::environmentFor(const QString &prefix) const
 {
-    auto readying = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"HOME"_s, root->filePath(u"home"_s));
     environment.insert(u"DISPLAY"_s, u":97"_s);
@@ -113,7 +123,13 @@ std::unique_ptr<QProcess> ReadyingScriptTest::start(const QString &prefix)
         environment.remove(u"WINEPREFIX"_s);
     else
         environment.insert(u"WINEPREFIX"_s, prefix);
-    readying->setProcessEnvironment(environment);
+    return environment;
+}
+
+std::unique_ptr<QProcess> ReadyingScriptTest::start(const QString &prefix)
+{
+    auto readying = std::make_unique<QProcess>();
+    readying->setProcessEnvironment(environmentFor(prefix));
     readying->setWorkingDirectory(root->path());
     readying->setProcessChannelMode(QProcess::MergedChannels);
     const QString standins = QStringLiteral(WINE_STANDINS);
@@ -291,14 +307,7 @@ void ReadyingScriptTest::startDuringReadying()
     QVERIFY2(QTest::qWaitFor([&] { return !logLines(log).filter(u"wineboot"_s).isEmpty(); }, 10000),
              "the readying did not begin its set-up");
     QProcess program;
-    program.setProcessEnvironment(readying->processEnvironment());
-    program.setWorkingDirectory(root->path());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    const QString standins = QStringLiteral(WINE_STANDINS);
-    program.start(u"/bin/sh"_s,
-                  {u"-c"_s, QString::fromUtf8(wine::setUpWithoutDisplayScript), u"sh"_s, standins + u"/wine"_s,
-                   standins + u"/wineserver"_s, prefix, QString::fromLatin1(currentStamp), standins + u"/wine"_s,
-                   u"drill.exe"_s});
+    startProgram(program, readying->processEnvironment());
     finish(*readying);
     finish(program);
     const QStringList calls = logLines(log);
@@ -310,6 +319,89 @@ void ReadyingScriptTest::startDuringReadying()
                                                                      : u"wineserver [wine] -w"_s);
     QVERIFY2(ended >= 0 && ended < calls.indexOf(programCall), qPrintable(calls.join(u'\n')));
     QCOMPARE(entries(), (QStringList{u"home"_s, u"wine"_s}));
+}
+
+void ReadyingScriptTest::startProgram(QProcess &program, const QProcessEnvironment &environment, bool alone)
+{
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(root->path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    if (alone)
+        program.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const QString standins = QStringLiteral(WINE_STANDINS);
+    program.start(u"/bin/sh"_s,
+                  {u"-c"_s, QString::fromUtf8(wine::setUpWithoutDisplayScript), u"sh"_s, standins + u"/wine"_s,
+                   standins + u"/wineserver"_s, root->filePath(u"wine"_s), QString::fromLatin1(currentStamp),
+                   standins + u"/wine"_s, u"drill.exe"_s});
+}
+
+void ReadyingScriptTest::startAlone_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("set up beside")
+        << Before::Nothing
+        << QStringList{u"wine [wine.unfinished-*/wine] no-display wineboot --init"_s,
+                       u"wineserver [wine.unfinished-*/wine] -w"_s, u"wine [wine] display drill.exe"_s};
+    QTest::newRow("updated") << Before::Older
+                             << QStringList{u"wine [wine] no-display wineboot --update"_s, u"wineserver [wine] -k"_s,
+                                            u"wineserver [wine] -w"_s, u"wine [wine] display drill.exe"_s};
+}
+
+// A pick with no readying at work (the launcher's readying never ran, or
+// ended): a missing Wine prefix is set up without a display beside its
+// place and moved in whole; an older one is updated without a display.
+void ReadyingScriptTest::startAlone()
+{
+    QFETCH(Before, before);
+    QFETCH(QStringList, calls);
+    QVERIFY(prepare(before));
+    QProcess program;
+    startProgram(program, environmentFor(root->filePath(u"wine"_s)));
+    finish(program);
+    QCOMPARE(logLines(root->filePath(u"log"_s)), calls);
+    QCOMPARE(entries(), (QStringList{u"home"_s, u"wine"_s}));
+    QVERIFY(QFileInfo(root->filePath(u"wine/system.reg"_s)).isFile());
+}
+
+// The start ended, with the Wine that sets up the prefix, part way through
+// the set-up (a logout, the power): nothing half made is at the prefix's
+// place, only the work folder beside it, which the next start removes
+// (removeUnfinished), and the empty file of the lock; the next start sets
+// the prefix up whole.
+void ReadyingScriptTest::startEndedDuringSetUp()
+{
+    const QString log = root->filePath(u"log"_s);
+    const QProcessEnvironment environment = environmentFor(root->filePath(u"wine"_s));
+    QProcess program;
+    startProgram(program, environment, true);
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    const pid_t group = pid_t(program.processId());
+    // Once Wine has made the folder it sets up.
+    const auto setUpBegun = [&] {
+        if (logLines(log).filter(u"wineboot"_s).isEmpty())
+            return false;
+        const QDir folder(root->path());
+        for (const QString &name : folder.entryList({u"wine*"_s}, QDir::Dirs | QDir::Hidden)) {
+            if (folder.exists(name == u"wine"_s ? name : name + u"/wine"_s))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(setUpBegun, 10000), "the start did not begin the set-up");
+    QCOMPARE(::kill(-group, SIGKILL), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return ::kill(-group, 0) != 0; }, 10000), "the set-up did not end");
+    QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(10000));
+    const QStringList left = entries();
+    QVERIFY2(left.size() == 3 && left.at(0) == u"home"_s && left.at(1) == u"wine.lock"_s
+                 && left.at(2).startsWith(u"wine.unfinished-"_s),
+             qPrintable(left.join(u", "_s)));
+
+    QProcess next;
+    startProgram(next, environment);
+    finish(next);
+    QVERIFY(QFileInfo(root->filePath(u"wine/system.reg"_s)).isFile());
+    QCOMPARE(logLines(log).filter(u"drill.exe"_s), QStringList{u"wine [wine] display drill.exe"_s});
 }
 
 SUPPORT_GUILESS_TEST_MAIN(ReadyingScriptTest)
