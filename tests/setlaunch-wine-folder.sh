@@ -8,11 +8,11 @@
 #   - A home folder (a small tmpfs) without room for the Wine folder: the
 #     pick gets the launcher's box, and nothing of a Wine folder is left;
 #     once room is made, the next pick opens drill.
-#   - The launcher ended by SIGTERM (as a logout does) and by SIGKILL just
-#     after its window showed, while it makes the Wine folder: what is left
-#     is the whole folder or nothing of it, and a work folder such an end
-#     leaves (its maker gone) is removed by the next start, whose pick
-#     opens drill.
+#   - The launcher ended by SIGTERM (as a logout does) and by SIGKILL while
+#     it copies the ready folder into the learner's Wine folder: nothing of
+#     a Wine folder is at its place, and a work folder such an end leaves
+#     (its maker gone) is removed by the next start, whose pick opens drill
+#     with the folder whole.
 #   - A ready folder whose kernel32.dll link points nowhere is not used:
 #     the learner's Wine makes its folder itself, and drill opens.
 #   - A Wine folder copied from another account and given to the learner
@@ -148,26 +148,40 @@ pick_opens_drill "$small" "$home" "$template" "room made"
 whole_or_nothing "$home" "room made"
 [ -f "$home/.wine/system.reg" ] || fail "room made: no Wine folder"
 
-# Ended during the making of the Wine folder: by SIGTERM, then SIGKILL.
+# Ended during the copy of the ready folder: by SIGTERM, then SIGKILL. The
+# copy is made to take a while by a ready folder with many more files (a
+# home folder on a disk writes each to it), and the launcher is ended once
+# the copy has begun, its work folder beside the Wine folder in the making.
+cp -a "$template" "$work/bulky" || fail "could not copy the ready folder"
+mkdir "$work/bulky/drive_c/bulk"
+for n in $(seq 3000); do
+    printf '%01024d' "$n" >"$work/bulky/drive_c/bulk/$n.txt"
+done
+new_learner "$work/home-ended"
+ended=$learner
+home=$work/home-ended
 for signal in TERM KILL; do
-    as_learner "$small" "$home" "$template" /usr/lib/wine/wineserver -k 2>/dev/null
+    as_learner "$ended" "$home" "$work/bulky" /usr/lib/wine/wineserver -k 2>/dev/null
     rm -rf "$home/.wine"
-    open_launcher "$small" "$home" "$template"
-    sleep 0.05
-    pkill "-$signal" -u "$small" -x setlaunch
+    open_launcher "$ended" "$home" "$work/bulky"
+    copying=
+    for _ in $(seq 3000); do
+        copying=$(compgen -G "$home/.wine.unfinished-*/wine/drive_c/bulk/*") && break
+        sleep 0.01
+    done
+    [ -n "$copying" ] || fail "SIG$signal: the launcher did not begin to copy the ready folder"
+    pkill "-$signal" -u "$ended" -x setlaunch
     wait_for_exit "$pid" 10 || fail "SIG$signal: the launcher did not end"
     pid=
+    [ ! -e "$home/.wine" ] || fail "SIG$signal: the copy was over before the launcher was ended"
     whole_or_nothing "$home" "SIG$signal"
-    # What an end in the middle of the copy leaves: a work folder, its
-    # lock no longer held, with part of a Wine folder.
-    left=$(as_learner "$small" "$home" "$template" mktemp -d "$home/.wine.unfinished-XXXXXX") \
-        || fail "could not make a work folder"
-    as_learner "$small" "$home" "$template" sh -c "touch '$left/lock' && mkdir '$left/wine' && echo half >'$left/wine/system.reg'"
-    pick_opens_drill "$small" "$home" "$template" "after SIG$signal"
+    pick_opens_drill "$ended" "$home" "$work/bulky" "after SIG$signal"
     whole_or_nothing "$home" "after SIG$signal"
-    [ ! -e "$left" ] || fail "after SIG$signal: the half-made work folder stays: $left"
+    [ -f "$home/.wine/drive_c/bulk/3000.txt" ] || fail "after SIG$signal: the Wine folder is not the ready folder's"
+    left=$(compgen -G "$home/.wine.*")
+    [ -z "$left" ] || fail "after SIG$signal: left beside the Wine folder: $left"
 done
-as_learner "$small" "$home" "$template" /usr/lib/wine/wineserver -k 2>/dev/null
+as_learner "$ended" "$home" "$work/bulky" /usr/lib/wine/wineserver -k 2>/dev/null
 
 # A broken ready folder: its kernel32.dll link points nowhere.
 cp -a "$template" "$work/broken" || fail "could not copy the ready folder"
