@@ -13,8 +13,9 @@
 #     a Wine folder is at its place, and a work folder such an end leaves
 #     (its maker gone) is removed by the next start, whose pick opens drill
 #     with the folder whole.
-#   - A ready folder whose kernel32.dll link points nowhere is not used:
-#     the learner's Wine makes its folder itself, and drill opens.
+#   - A ready folder whose kernel32.dll link points nowhere is not used,
+#     nor one that is missing or that the learner may not read: the
+#     learner's Wine makes its folder itself, whole, and drill opens.
 #   - A Wine folder copied from another account and given to the learner
 #     with chown -R, as the technician's guide says: drill opens.
 #
@@ -191,6 +192,19 @@ new_learner "$work/home-broken"
 broken=$learner
 pick_opens_drill "$broken" "$work/home-broken" "$work/broken" "broken ready folder"
 whole_or_nothing "$work/home-broken" "broken ready folder"
+
+# A ready folder that is missing, and one the learner may not read (only
+# root's): the learner's Wine makes its folder itself, whole, and drill
+# opens.
+cp -a "$template" "$work/closed" && chmod 700 "$work/closed" || fail "could not make a closed ready folder"
+for ready in missing closed; do
+    new_learner "$work/home-$ready"
+    pick_opens_drill "$learner" "$work/home-$ready" "$work/$ready" "$ready ready folder"
+    whole_or_nothing "$work/home-$ready" "$ready ready folder"
+    [ -f "$work/home-$ready/.wine/system.reg" ] || fail "$ready ready folder: no Wine folder"
+    left=$(compgen -G "$work/home-$ready/.wine.*")
+    [ -z "$left" ] || fail "$ready ready folder: left beside the Wine folder: $left"
+done
 
 # A Wine folder copied from another account, given to the learner as the
 # guide says.
