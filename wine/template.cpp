@@ -391,6 +391,32 @@ FolderIdentity identityOf(const QByteArray &folder)
     return {status.st_dev, status.st_ino};
 }
 
+// Copies the template into the empty folder of a new prefix, with the note
+// of which template it is: Made; or, as readyFromTemplate tells, NotUsed,
+// Refused, or Failed with the errno in error.
+TemplateUse copyInto(const QByteArray &prefix, const QByteArray &templateFolder, const WineUser &who, int *error)
+{
+    const fs::path from = templateFolder.toStdString();
+    const TemplateNotes notes = readNotes(templateFolder);
+    if (!notes.usable)
+        return TemplateUse::NotUsed;
+    const Renaming renaming(notes, who);
+    if (!servesWine(from, renaming))
+        return TemplateUse::Refused;
+    const CopyOutcome copied = copyTemplate(from, prefix.toStdString(), renaming);
+    if (copied.broken)
+        return TemplateUse::Refused;
+    CopyError failed = copied.error;
+    // Which template the prefix took Wine's files from.
+    if (!failed)
+        failed = writeNewFile(pathIn(prefix, generationNote).toStdString(), generation(from, notes) + '\n', 0644);
+    if (!failed.writing)
+        return failed ? TemplateUse::NotUsed : TemplateUse::Made;
+    if (error)
+        *error = failed.error;
+    return TemplateUse::Failed;
+}
+
 } // namespace
 
 QByteArray templateFolder()
@@ -438,7 +464,10 @@ TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray
     }
     if (errno != ENOENT)
         return TemplateUse::NotUsed;
-    // A template made afresh while it was copied is copied once more.
+    // A template made afresh while it was copied (make-wine-template moves
+    // the new one into the old one's place) may have given the copy some of
+    // each, whether or not the copy failed: it is copied once more, from the
+    // new one.
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Made beside the folder and moved into place whole, so that a Wine
         // program started meanwhile never finds it half made; the work
@@ -451,32 +480,13 @@ TemplateUse readyFromTemplate(const QByteArray &templateFolder, const QByteArray
             return TemplateUse::Failed;
         }
         const FolderIdentity identity = identityOf(templateFolder);
-        const TemplateNotes notes = readNotes(templateFolder);
-        if (!notes.usable)
-            return TemplateUse::NotUsed;
-        const Renaming renaming(notes, who);
-        if (!servesWine(from, renaming))
-            return TemplateUse::Refused;
-        const CopyOutcome copied = copyTemplate(from, work.prefixPath().toStdString(), renaming);
-        if (copied.broken)
-            return TemplateUse::Refused;
-        if (copied.error.writing) {
-            if (error)
-                *error = copied.error.error;
-            return TemplateUse::Failed;
-        }
-        if (copied.error) {
-            if (identityOf(templateFolder) != identity)
-                continue;
-            return TemplateUse::NotUsed;
-        }
-        // Which template the prefix took Wine's files from.
-        if (const CopyError noted = writeNewFile(fs::path(work.prefixPath().toStdString()) / generationNote,
-                                                 generation(from, notes) + '\n', 0644)) {
-            if (error)
-                *error = noted.error;
-            return TemplateUse::Failed;
-        }
+        const TemplateUse copied = copyInto(work.prefixPath(), templateFolder, who, error);
+        if (copied == TemplateUse::Failed)
+            return copied;
+        if (identityOf(templateFolder) != identity)
+            continue;
+        if (copied != TemplateUse::Made)
+            return copied;
         // rename() moves a folder only onto none or an empty one: a prefix
         // made meanwhile is kept.
         if (::rename(work.prefixPath().constData(), prefix.constData()) != 0)

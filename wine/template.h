@@ -37,7 +37,9 @@ enum class TemplateUse {
 // A template whose Wine files are not all there (a link to
 // one of Wine's files that does not resolve, or no kernel32.dll or
 // ntdll.dll) is never copied nor linked from (Refused); one made afresh
-// during the copy is copied once more. Where the prefix's folder has no
+// during the copy (moved into the old one's place), which may have given
+// the copy some of each without a fault, is copied once more, from the new
+// one; made afresh during that copy too, it is not used (NotUsed). Where the prefix's folder has no
 // room for it, or may not be written, nothing of it is left (Failed, with
 // the errno in error: ENOSPC, EDQUOT, EROFS, EACCES and the like); so too
 // where there is no template to make it from, as Wine could not make it

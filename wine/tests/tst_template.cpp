@@ -4,19 +4,28 @@
 
 #include <testcore/testmain.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWaitCondition>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#include <stop_token>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
@@ -44,7 +53,77 @@ QByteArray linkTarget(const QString &path)
     return length < 0 ? QByteArray() : QByteArray(target, length);
 }
 
+// Every file, folder and link in the folder, with what it holds or names.
+QStringList tree(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator found(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QFileInfo entry = found.nextFileInfo();
+        const QString name = QDir(folder).relativeFilePath(entry.filePath());
+        if (entry.isSymLink())
+            entries += name + u" -> "_s + QFile::decodeName(linkTarget(entry.filePath()));
+        else if (entry.isDir())
+            entries += name + u'/';
+        else
+            entries += name + u": "_s + QString::fromUtf8(readAll(entry.filePath()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// A template made afresh while a learner's folder is copied from it: the
+// copy is held where it makes the file that only template N has,
+// "made-N.txt", durable, until another thread has made the template afresh
+// from template N + 1, for N below wanted.
+struct Remaking
+{
+    QMutex mutex;
+    QWaitCondition remade;
+    int wanted = 0; // how often the template is made afresh; 0: no copy is held
+    int done = 0;
+};
+
+Remaking remaking;
+
+constexpr std::chrono::seconds remakingTime{30};
+
+// From now on, copies are held for wanted templates made afresh (0: none).
+void holdCopies(int wanted)
+{
+    QMutexLocker locker(&remaking.mutex);
+    remaking.wanted = wanted;
+    remaking.done = 0;
+}
+
+// N where the file is a "made-N.txt"; -1 for any other.
+int madeNumber(int file)
+{
+    const QByteArray name = linkTarget(u"/proc/self/fd/"_s + QString::number(file));
+    const QByteArray base = name.mid(name.lastIndexOf('/') + 1);
+    if (!base.startsWith("made-") || !base.endsWith(".txt"))
+        return -1;
+    bool number = false;
+    const int made = base.mid(5, base.size() - 9).toInt(&number);
+    return number ? made : -1;
+}
+
 } // namespace
+
+// Every fdatasync() of this process comes here, the copy's of each file of
+// a learner's folder too: the system call, after a copy of a "made-N.txt"
+// is held as Remaking tells.
+extern "C" int fdatasync(int file)
+{
+    if (const int made = madeNumber(file); made >= 0) {
+        QMutexLocker locker(&remaking.mutex);
+        const QDeadlineTimer deadline(remakingTime);
+        while (made < remaking.wanted && remaking.done <= made && !deadline.hasExpired())
+            remaking.remade.wait(&remaking.mutex, deadline);
+    }
+    return int(::syscall(SYS_fdatasync, file));
+}
 
 // A small ready Wine prefix as make-wine-template leaves it: made for
 // "maker" with the home /maker-home, for a wine.inf whose time is its
@@ -74,11 +153,16 @@ private Q_SLOTS:
     void noRoom();
     void othersServerForgotten_data();
     void othersServerForgotten();
+    void remadeDuringCopy_data();
+    void remadeDuringCopy();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QByteArray bytes(const QString &name) const { return QFile::encodeName(path(name)); }
-    void makeTemplate();
+    void makeTemplate(const QString &folder = u"template"_s);
+    void makeNumberedTemplate(const QString &folder, int number);
+    bool copying(const QString &file) const;
+    QString remakeDuringCopies(std::stop_token stop, int times, bool removeAtOnce) const;
     void setWineInfTime(qint64 seconds);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -100,12 +184,12 @@ void WineTemplateTest::setWineInfTime(qint64 seconds)
     QCOMPARE(::utime(bytes(u"wine/wine.inf"_s).constData(), &times), 0);
 }
 
-void WineTemplateTest::makeTemplate()
+void WineTemplateTest::makeTemplate(const QString &folder)
 {
     writeFile(path(u"wine/wine.inf"_s), "[Version]\n");
     writeFile(path(u"wine/x86_64-windows/kernel32.dll"_s), "MZ kernel32");
     setWineInfTime(1676758571);
-    const QString t = path(u"template/"_s);
+    const QString t = path(folder) + u'/';
     writeFile(t + u".update-timestamp"_s, "1676758571\r\n");
     writeFile(t + u"template-user"_s, "maker\n");
     writeFile(t + u"template-home"_s, "/maker-home\n");
@@ -123,6 +207,26 @@ void WineTemplateTest::makeTemplate()
     QVERIFY(QDir().mkpath(t + u"drive_c/windows/Fonts"_s));
     QVERIFY(QFile::link(path(u"wine/fonts/tahoma.ttf"_s), t + u"drive_c/windows/Fonts/tahoma.ttf"_s));
     QVERIFY(::symlink("/maker-home/Desktop", QFile::encodeName(t + u"drive_c/users/maker/Desktop"_s).constData()) == 0);
+}
+
+// Template N of those a test makes afresh: many small files, each saying
+// which template it is in, the file "drive_c/made-N.txt" that only it has,
+// and N of Wine's 32-bit files, so that each is another generation.
+void WineTemplateTest::makeNumberedTemplate(const QString &folder, int number)
+{
+    const QString t = path(folder) + u'/';
+    const QByteArray which = "template " + QByteArray::number(number);
+    writeFile(t + u"drive_c/made-%1.txt"_s.arg(number), which);
+    for (int inf = 0; inf < 4; ++inf) {
+        for (int file = 0; file < 40; ++file)
+            writeFile(t + u"drive_c/windows/inf%1/file%2.inf"_s.arg(inf).arg(file), which);
+    }
+    QVERIFY(QDir().mkpath(t + u"drive_c/windows/syswow64"_s));
+    for (int file = 0; file < number; ++file) {
+        const QString dll = u"wine/i386-windows/wow%1.dll"_s.arg(file);
+        writeFile(path(dll), "MZ");
+        QVERIFY(QFile::link(path(dll), t + u"drive_c/windows/syswow64/wow%1.dll"_s.arg(file)));
+    }
 }
 
 void WineTemplateTest::madeForTheLearner_data()
@@ -497,6 +601,105 @@ void WineTemplateTest::othersServerForgotten()
     writeFile(prefix + u"/wineserver"_s, "wine-AbCdEf");
     QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), QFile::encodeName(prefix)), wine::TemplateUse::Current);
     QCOMPARE(QFileInfo::exists(prefix + u"/wineserver"_s), !others);
+}
+
+// Whether a copy into a work folder beside the learner's folder has made
+// the file.
+bool WineTemplateTest::copying(const QString &file) const
+{
+    const QDir home(path(u"home"_s));
+    const QStringList work = home.entryList({u".wine.unfinished-*"_s}, QDir::Dirs | QDir::Hidden);
+    return std::any_of(work.begin(), work.end(),
+                       [&](const QString &folder) { return QFileInfo::exists(home.filePath(folder + u'/' + file)); });
+}
+
+// As a copy has made template N's "made-N.txt" in a work folder (waited for
+// with a bound), makes the template afresh as make-wine-template does: the
+// new one readied in "ready-(N+1)/wine", the old one moved aside into
+// "ready-(N+1)/old", the new one moved into its place, the old one removed,
+// at once or (as where removing it takes longer than the copy) left to the
+// caller; for N below times. Returns what went wrong.
+QString WineTemplateTest::remakeDuringCopies(std::stop_token stop, int times, bool removeAtOnce) const
+{
+    const QDeadlineTimer deadline(remakingTime);
+    for (int made = 0; made < times; ++made) {
+        while (!copying(u"wine/drive_c/made-%1.txt"_s.arg(made))) {
+            if (stop.stop_requested() || deadline.hasExpired())
+                return u"no copy of template %1 was seen in a work folder"_s.arg(made);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const QString ready = path(u"ready-%1"_s.arg(made + 1));
+        if (::rename(bytes(u"template"_s).constData(), QFile::encodeName(ready + u"/old"_s).constData()) != 0
+            || ::rename(QFile::encodeName(ready + u"/wine"_s).constData(), bytes(u"template"_s).constData()) != 0)
+            return u"template %1 could not be moved into place: %2"_s.arg(made + 1).arg(qt_error_string(errno));
+        if (removeAtOnce && !QDir(ready).removeRecursively())
+            return u"the template before %1 could not be removed"_s.arg(made + 1);
+        QMutexLocker locker(&remaking.mutex);
+        remaking.done = made + 1;
+        remaking.remade.wakeAll();
+    }
+    return {};
+}
+
+void WineTemplateTest::remadeDuringCopy_data()
+{
+    QTest::addColumn<int>("times");
+    QTest::addColumn<bool>("removeAtOnce");
+    QTest::addColumn<bool>("made");
+    // The copy goes on in the old one's folders, which are gone: it fails.
+    QTest::newRow("made afresh, the old one removed at once") << 1 << true << true;
+    // The copy goes on in the old one's folders and reads files of the
+    // new one's of the same names: it does not fail.
+    QTest::newRow("made afresh, the old one removed after the copy") << 1 << false << true;
+    // Once more is all: then Wine sets the folder up itself.
+    QTest::newRow("made afresh during the copy and during the next") << 2 << false << false;
+}
+
+// The template made afresh while the learner's folder is copied from it
+// (the old one moved away, the new one moved in, the old one removed):
+// the copy, which may have read some of each without a fault, is done once
+// more, from the new one, and the learner's folder is the same as one made
+// from the new template alone, its note of the template included. Made
+// afresh during that copy too, the template is not used, and nothing is
+// left in the home folder.
+void WineTemplateTest::remadeDuringCopy()
+{
+    QFETCH(int, times);
+    QFETCH(bool, removeAtOnce);
+    QFETCH(bool, made);
+    makeNumberedTemplate(u"template"_s, 0);
+    for (int number = 1; number <= times; ++number) {
+        makeTemplate(u"ready-%1/wine"_s.arg(number));
+        makeNumberedTemplate(u"ready-%1/wine"_s.arg(number), number);
+    }
+    QVERIFY(!QTest::currentTestFailed());
+    const QString home = path(u"home"_s);
+    QVERIFY(QDir().mkpath(home));
+
+    holdCopies(times);
+    const auto letGo = qScopeGuard([] { holdCopies(0); });
+    QString failure;
+    wine::TemplateUse use = wine::TemplateUse::NotUsed;
+    {
+        const std::jthread remaker(
+            [&](std::stop_token stop) { failure = remakeDuringCopies(stop, times, removeAtOnce); });
+        use = wine::readyFromTemplate(bytes(u"template"_s), bytes(u"home/.wine"_s));
+    }
+    holdCopies(0);
+    for (int number = 1; number <= times; ++number)
+        QVERIFY(QDir(path(u"ready-%1"_s.arg(number))).removeRecursively());
+    QCOMPARE(use, made ? wine::TemplateUse::Made : wine::TemplateUse::NotUsed);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QStringList left =
+        QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!made) {
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    QCOMPARE(left, QStringList{u".wine"_s});
+    QVERIFY(!QFileInfo::exists(path(u"home/.wine/drive_c/made-0.txt"_s)));
+    QCOMPARE(wine::readyFromTemplate(bytes(u"template"_s), bytes(u"fresh"_s)), wine::TemplateUse::Made);
+    QCOMPARE(tree(path(u"home/.wine"_s)), tree(path(u"fresh"_s)));
 }
 
 SUPPORT_GUILESS_TEST_MAIN(WineTemplateTest)
