@@ -196,7 +196,7 @@ whole_or_nothing "$work/home-broken" "broken ready folder"
 # A ready folder that is missing, and one the learner may not read (only
 # root's): the learner's Wine makes its folder itself, whole, and drill
 # opens.
-cp -a "$template" "$work/closed" && chmod 700 "$work/closed" || fail "could not make a closed ready folder"
+{ cp -a "$template" "$work/closed" && chmod 700 "$work/closed"; } || fail "could not make a closed ready folder"
 for ready in missing closed; do
     new_learner "$work/home-$ready"
     pick_opens_drill "$learner" "$work/home-$ready" "$work/$ready" "$ready ready folder"
