@@ -26,18 +26,18 @@
 # bus: the learner's session has a session bus (one the test starts as the
 # learner); no-bus: it has none. 64-bit (the default): the drills are 64-bit
 # Windows programs. 32-bit: they are 32-bit ones, a school's usual drill.exe,
-# built with i686-w64-mingw32-gcc, and the template is made with Wine's
-# 32-bit part; the same steps, but the link of the older Wine's is one of
-# the 32-bit part's (in C:\windows\syswow64), and one step more, Wine's
-# 32-bit part installed after the learner had started:
+# built with i686-w64-mingw32-gcc, and the template holds Wine's 32-bit part
+# (made on a PC that has it); the same steps, but the link of the older
+# Wine's is one of the 32-bit part's (in C:\windows\syswow64), and one step
+# more, Wine's 32-bit part installed after the learner had started:
 #   - the learner's Wine folder is made afresh from an older template, one
 #     made before that part came (a copy of the template with an empty
 #     syswow64), by a pick of a 64-bit drill.exe; the learner saves in it;
 #   - with the full template in use again, a pick of the 32-bit drill.exe
 #     shows drill's window and no box; the learner's syswow64 holds the
 #     32-bit part's files, and what the learner saved stays.
-# The 32-bit steps are not run (77) where Wine's 32-bit part or the 32-bit
-# compiler is missing (lacks_32_bit_part). Needs DISPLAY (run it through
+# With 32-bit drills the test is not run (77) where Wine's 32-bit part or the
+# 32-bit compiler is missing (lacks_32_bit_part). Needs DISPLAY (run it through
 # tests/with-x.sh), and root to make the account: without root it is not
 # run (77).
 set -uo pipefail
@@ -166,10 +166,14 @@ pick_at_once() {
     xdotool key --clearmodifiers Down
 }
 # expect_drill_shown WHAT SECONDS: after the pick, drill's window shows
-# within SECONDS, the launcher then ends with 0, and drill reads its set.
+# within SECONDS (and no box of the launcher's), the launcher then ends with
+# 0, and drill reads its set.
 expect_drill_shown() {
-    local what=$1 seconds=$2
-    wait_for_window drill "$seconds" >/dev/null || fail "$what: drill's window did not appear within $seconds s"
+    local what=$1 seconds=$2 box
+    if ! wait_for_window drill "$seconds" >/dev/null; then
+        box=$(xdotool search --onlyvisible --name '^Карэкцыйныя наборы$' 2>/dev/null)
+        fail "$what: drill's window did not appear within $seconds s${box:+; the launcher showed its box}"
+    fi
     wait_for_exit "$pid" 30 || fail "$what: the launcher did not end after drill's window showed"
     pid=
     [ "$EXIT_CODE" = 0 ] || fail "$what: the launcher ended with exit code $EXIT_CODE"
