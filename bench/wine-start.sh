@@ -138,7 +138,7 @@ if "$root/packaging/make-wine-template" "$work/template" 2>"$work/template.log";
     done
     # A 32-bit drill.exe, the school's usual one, where it can run here.
     "$root/tools/tiny-i386-program.sh" "$work/tiny-i386"
-    if "$work/tiny-i386" 2>/dev/null && [ -x /usr/lib/wine/wine ] && command -v i686-w64-mingw32-gcc >/dev/null \
+    if "$work/tiny-i386" 2>/dev/null && ! lacks_32_bit_part >/dev/null \
         && i686-w64-mingw32-gcc -O2 -s -mwindows -o "$work/bin/drill32.exe" "$root/tests/windows-window-drill.c"; then
         mv "$work/bin/drill.exe" "$work/bin/drill64.exe"
         mv "$work/bin/drill32.exe" "$work/bin/drill.exe"

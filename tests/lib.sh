@@ -317,3 +317,19 @@ end_wine() {
     done
     return 1
 }
+
+# lacks_32_bit_part: prints what this machine lacks to build a 32-bit
+# Windows program and run it through Wine, and returns 0, where it lacks any
+# of: Wine's 32-bit part (Debian's wine32:i386, whose loader
+# /usr/lib/wine/wine Debian's "wine" command runs wherever it is there) and
+# the 32-bit mingw-w64 compiler. Returns 1, printing nothing, where it has
+# both.
+lacks_32_bit_part() {
+    local missing=
+    [ -x /usr/lib/wine/wine ] || missing="Wine's 32-bit part (wine32:i386)"
+    if ! command -v i686-w64-mingw32-gcc >/dev/null; then
+        missing="${missing:+$missing and }the 32-bit mingw-w64 compiler (i686-w64-mingw32-gcc)"
+    fi
+    [ -n "$missing" ] || return 1
+    echo "$missing"
+}
