@@ -333,3 +333,23 @@ lacks_32_bit_part() {
     [ -n "$missing" ] || return 1
     echo "$missing"
 }
+
+# learners_work_folder SETLAUNCH: the start of a test that makes learners'
+# accounts, which needs DISPLAY and root (without root the test is not
+# run: 77). Makes the test's folder, open to the learners, in work, and in
+# it a copy of the launcher that they can run, in setlaunch: the build's
+# own folder may be closed to other users (a clone in a folder made by
+# mktemp -d is).
+learners_work_folder() {
+    [ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
+    if [ "$(id -u)" != 0 ]; then
+        echo "not run: making a learner's account needs root"
+        exit 77
+    fi
+    work=$(mktemp -d)
+    chmod 755 "$work"
+    mkdir -m 755 "$work/program"
+    { cp "$1" "$work/program/setlaunch" && chmod 755 "$work/program/setlaunch"; } || fail "no copy of $1"
+    # shellcheck disable=SC2034 # the caller's
+    setlaunch=$work/program/setlaunch
+}

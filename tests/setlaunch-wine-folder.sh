@@ -29,17 +29,8 @@ here=$(dirname "$0")
 
 setlaunch=$(realpath "$1")
 make_template=$(realpath "$2")
-[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
-if [ "$(id -u)" != 0 ]; then
-    echo "not run: making a learner's account needs root"
-    exit 77
-fi
-
-work=$(mktemp -d)
-chmod 755 "$work"
-mkdir -m 755 "$work/program" "$work/bin"
-{ cp "$setlaunch" "$work/program/setlaunch" && chmod 755 "$work/program/setlaunch"; } || fail "no copy of $setlaunch"
-setlaunch=$work/program/setlaunch
+learners_work_folder "$setlaunch"
+mkdir -m 755 "$work/bin"
 learners=()
 mounted=
 pid=

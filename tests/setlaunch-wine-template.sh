@@ -59,19 +59,7 @@ case $bits in
     ;;
 *) fail "no such kind of drill.exe: $bits" ;;
 esac
-[ -n "${DISPLAY:-}" ] || fail "no DISPLAY; run through tests/with-x.sh"
-if [ "$(id -u)" != 0 ]; then
-    echo "not run: making a learner's account needs root"
-    exit 77
-fi
-
-work=$(mktemp -d)
-chmod 755 "$work"
-# The learner runs a copy: the build's own folder may be closed to other
-# users (a clone in a folder made by mktemp -d is).
-mkdir -m 755 "$work/program"
-{ cp "$setlaunch" "$work/program/setlaunch" && chmod 755 "$work/program/setlaunch"; } || fail "no copy of $setlaunch"
-setlaunch=$work/program/setlaunch
+learners_work_folder "$setlaunch"
 learner=ppl$(tr -dc a-z0-9 </dev/urandom | head -c 8)
 account_made=
 bus_pid=
