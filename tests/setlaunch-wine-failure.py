@@ -35,13 +35,20 @@ debugger; and in that Wine folder a drill.exe that shows no window and ends
 with code 3 after 7 s (tests/windows-slow-drill.c): watched to its end, the
 box tells it.
 
+With "no-window-driver", only this: a drill.exe with a window in a Wine
+folder set up beforehand whose display driver cannot be loaded (its
+registry names one that exists nowhere); Wine says it cannot make the
+window ("nodrv_CreateWindow"): the box tells that the program could not
+show its window, the launcher stays, and once it has closed nothing of the
+Wine folder runs on after Wine's linger.
+
 With "syswow64", only this, where the machine has Wine's 32-bit part and a
 32-bit mingw-w64 compiler (elsewhere the row cannot run, exit code 77): a
 Wine folder left as it is when the 32-bit part came after it (its syswow64
 folder empty) gives the box for a Wine folder to set up again, for a 32-bit
 program.
 
-    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder|crash|syswow64]
+    tests/setlaunch-wine-failure.py SETLAUNCH [foreign-folder|crash|no-window-driver|syswow64]
 
 Needs DISPLAY and a D-Bus session bus (run it through tests/with-x.sh and
 dbus-run-session), wine and the mingw-w64 tools.
@@ -83,14 +90,17 @@ def foreign_folder(prefix, user):
             f"зрабіць карыстальніка «{user}».")
 
 
+TRY_AGAIN = "Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "
+
 # A crash at start: a write to nowhere (code c0000005).
 CRASHED = ("Набор не адкрыўся: праграма практыкаванняў «drill.exe» спынілася з памылкай адразу пасля запуску. "
-           "Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "
-           "код памылкі Windows c0000005.")
+           + TRY_AGAIN + "код памылкі Windows c0000005.")
 
-SLOW_FAILURE = ("Набор не адкрыўся: праграма практыкаванняў «drill.exe» не запусцілася. "
-                "Паспрабуйце адкрыць набор яшчэ раз. Калі зноў не атрымаецца, скажыце настаўніку або тэхніку: "
-                "Wine скончыўся з кодам 3.")
+SLOW_FAILURE = ("Набор не адкрыўся: праграма практыкаванняў «drill.exe» не запусцілася. " + TRY_AGAIN
+                + "Wine скончыўся з кодам 3.")
+
+NO_WINDOW = ("Набор не адкрыўся: праграма практыкаванняў «drill.exe» не змагла паказаць сваё акно. " + TRY_AGAIN
+             + "Wine не змог загрузіць драйвер экрана для акна праграмы («nodrv_CreateWindow»).")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -189,7 +199,9 @@ def failing_pick(process, app, what, expected, at_once=False):
         check(wait_until(lambda: not window_shown("Беларуская мова"), 5), f"{what}: the window did not go at once")
     text = box_text(app, 120)
     check(text == expected, f"{what}: the error box says {text!r}")
-    check(process.poll() is None, f"{what}: the launcher ended")
+    if process.poll() is not None:
+        check(False, f"{what}: the launcher ended, with {process.returncode}")
+        return
     # The box may be on the accessibility bus before the window manager has
     # shown the window again on a busy machine.
     check(wait_until(lambda: window_shown("Беларуская мова"), 10), f"{what}: the window did not come back")
@@ -269,6 +281,16 @@ def drill_on_path(work, source):
     os.chmod(drill, 0o644)
 
 
+def failing_start(setlaunch, work, what, expected):
+    """A pick in a new launcher, in a classroom folder of its own: the box
+    says what was expected; the launcher is closed after."""
+    classroom = os.path.join(work, "class-" + what.replace(" ", "-").replace("'", ""))
+    os.mkdir(classroom)
+    with launcher(setlaunch, classroom, what) as (process, app):
+        if app is not None:
+            failing_pick(process, app, what, expected)
+
+
 def crash_row(setlaunch, work):
     """A drill.exe that crashes at start, in both kinds of Wine folder; then
     one that fails after 7 s."""
@@ -293,20 +315,46 @@ def crash_row(setlaunch, work):
             os.makedirs(os.environ["PUNCTUATION_WINE_TEMPLATE"], exist_ok=True)
             subprocess.run(["wineboot", "-i"], check=True, timeout=600, capture_output=True)
             subprocess.run(["wineserver", "-w"], check=False, timeout=120)
-        classroom = os.path.join(work, "class-" + what.replace(" ", "-").replace("'", ""))
-        os.mkdir(classroom)
-        with launcher(setlaunch, classroom, what) as (process, app):
-            if app is not None:
-                failing_pick(process, app, what, CRASHED)
+        failing_start(setlaunch, work, what, CRASHED)
         check(ready is None or os.path.isfile(os.path.join(prefix, "system.reg")),
               f"{what}: the Wine folder was not made from the ready one")
     drill_on_path(work, "windows-slow-drill.c")
-    what = "a failure after 7 s"
-    classroom = os.path.join(work, "class-slow")
-    os.mkdir(classroom)
-    with launcher(setlaunch, classroom, what) as (process, app):
-        if app is not None:
-            failing_pick(process, app, what, SLOW_FAILURE)
+    failing_start(setlaunch, work, "a failure after 7 s", SLOW_FAILURE)
+
+
+def no_window_driver_row(setlaunch, work):
+    """A drill.exe with a window, in a Wine folder whose display driver
+    cannot be loaded: Wine says it cannot make the program's window
+    ("nodrv_CreateWindow"), and the program waits unseen. The box tells it,
+    the launcher stays, and nothing of the Wine folder runs on after Wine's
+    linger."""
+    prefix = os.environ["WINEPREFIX"]
+    # The folder is the test's own, never one made from this PC's ready one.
+    os.environ["PUNCTUATION_WINE_TEMPLATE"] = os.path.join(work, "none")
+    os.makedirs(os.environ["PUNCTUATION_WINE_TEMPLATE"])
+    # Set up beforehand, as the technician's step does, and told to use a
+    # display driver that exists nowhere: Wine then has none for a window.
+    subprocess.run(["wineboot", "-i"], check=True, timeout=600, capture_output=True)
+    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/d", "nowhere", "/f"],
+                   check=True, timeout=120, capture_output=True)
+    subprocess.run(["wineserver", "-w"], check=False, timeout=120)
+    drill_on_path(work, "windows-window-drill.c")
+    failing_start(setlaunch, work, "no window driver", NO_WINDOW)
+    # The launcher is closed; Wine lingers 30 s after its last program.
+    check(wait_until(lambda: not wine_processes(prefix), 90),
+          f"no window driver: left running after Wine's linger: {process_names(wine_processes(prefix))}")
+
+
+def process_names(pids):
+    """The command lines of the processes, as ps shows them."""
+    names = []
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                names.append(f.read().replace(b"\0", b" ").decode(errors="replace").strip())
+        except OSError:
+            pass
+    return ", ".join(names)
 
 
 def foreign_folder_row(setlaunch, work):
@@ -348,6 +396,8 @@ def main():
                 syswow64_row(setlaunch, work)
             elif row == "crash":
                 crash_row(setlaunch, work)
+            elif row == "no-window-driver":
+                no_window_driver_row(setlaunch, work)
             else:
                 run(setlaunch, work)
         finally:
