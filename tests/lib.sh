@@ -353,3 +353,14 @@ learners_work_folder() {
     # shellcheck disable=SC2034 # the caller's
     setlaunch=$work/program/setlaunch
 }
+
+# remove_account NAME: every process of the learner's account ended (within
+# ten seconds), then the account removed.
+remove_account() {
+    pkill -KILL -u "$1" 2>/dev/null
+    for _ in $(seq 100); do
+        pgrep -u "$1" >/dev/null || break
+        sleep 0.1
+    done
+    userdel "$1" 2>/dev/null
+}

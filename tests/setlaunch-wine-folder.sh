@@ -38,12 +38,7 @@ cleanup() {
     local learner
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     for learner in "${learners[@]}"; do
-        pkill -KILL -u "$learner" 2>/dev/null
-        for _ in $(seq 100); do
-            pgrep -u "$learner" >/dev/null || break
-            sleep 0.1
-        done
-        userdel "$learner" 2>/dev/null
+        remove_account "$learner"
     done
     [ -n "$mounted" ] && umount "$mounted"
     rm -rf "$work"
@@ -175,20 +170,14 @@ for signal in TERM KILL; do
 done
 as_learner "$ended" "$home" "$work/bulky" /usr/lib/wine/wineserver -k 2>/dev/null
 
-# A broken ready folder: its kernel32.dll link points nowhere.
+# A ready folder that cannot serve: broken (its kernel32.dll link points
+# nowhere), missing, or one the learner may not read (only root's): the
+# learner's Wine makes its folder itself, whole, and drill opens.
 cp -a "$template" "$work/broken" || fail "could not copy the ready folder"
 ln -sfn /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/no-kernel32.dll \
     "$work/broken/drive_c/windows/system32/kernel32.dll"
-new_learner "$work/home-broken"
-broken=$learner
-pick_opens_drill "$broken" "$work/home-broken" "$work/broken" "broken ready folder"
-whole_or_nothing "$work/home-broken" "broken ready folder"
-
-# A ready folder that is missing, and one the learner may not read (only
-# root's): the learner's Wine makes its folder itself, whole, and drill
-# opens.
 { cp -a "$template" "$work/closed" && chmod 700 "$work/closed"; } || fail "could not make a closed ready folder"
-for ready in missing closed; do
+for ready in broken missing closed; do
     new_learner "$work/home-$ready"
     pick_opens_drill "$learner" "$work/home-$ready" "$work/$ready" "$ready ready folder"
     whole_or_nothing "$work/home-$ready" "$ready ready folder"

@@ -69,14 +69,7 @@ cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
-    if [ -n "$account_made" ]; then
-        pkill -KILL -u "$learner" 2>/dev/null
-        for _ in $(seq 100); do
-            pgrep -u "$learner" >/dev/null || break
-            sleep 0.1
-        done
-        userdel "$learner" 2>/dev/null
-    fi
+    [ -n "$account_made" ] && remove_account "$learner"
     rm -rf "$work"
 }
 trap cleanup EXIT
